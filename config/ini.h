@@ -1,0 +1,18 @@
+// The INI documents of settings.ini and preferences.ini: one current document.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/program.h"
+
+namespace cw {
+
+void ini_open(Program& p, std::string_view path);
+std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value);
+float ini_read_float(Program& p, std::string_view key, float default_value);
+void ini_create(Program& p, std::string_view path);
+void ini_write_string(Program& p, std::string_view key, std::string_view value);
+void ini_close(Program& p);
+
+}  // namespace cw

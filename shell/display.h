@@ -1,0 +1,22 @@
+// Display geometry, opening, presenting, toggling and closing.
+#pragma once
+
+#include "shell/program.h"
+
+namespace cw {
+
+inline constexpr const char* kProgramTitle = "Chromaweave";
+inline constexpr const char* kDisplayErrorTitle = "Error";
+inline constexpr const char* kDisplayErrorText = "Can't initialize display.";
+
+void examine_desktops(Program& p);
+void compute_display_geometry(Program& p);
+// Opens what `windowed` selects; on failure reports and ends the process.
+void open_display(Program& p);
+void reopen_display(Program& p, bool toggle);
+void set_system_cursor_visible(Program& p, bool visible);
+void present_display(Program& p);
+bool display_is_active(Program& p);
+void close_display(Program& p);
+
+}  // namespace cw

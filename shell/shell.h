@@ -1,0 +1,22 @@
+// The program's lifecycle and frame loop.
+#pragma once
+
+#include "shell/program.h"
+
+namespace cw {
+
+// Creates the global collections in their order (quad list, the two vertex
+// pools, the image table, the layer list, image_in_use) and the viewport's
+// depth range.
+void create_collections(Program& p);
+
+// The process entry: start-up, the frame loop, shut-down. Ends through
+// end_process and so through the platform's exit_process.
+[[noreturn]] void run_program(Program& p);
+void initialise_program(Program& p);
+void run_frame(Program& p);
+void shut_down_program(Program& p);
+// Ends the platform services, then the process with p.shell.exit_code.
+[[noreturn]] void end_process(Program& p);
+
+}  // namespace cw

@@ -1,0 +1,321 @@
+#include "fake/fake_platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace cw::test {
+
+namespace {
+std::string hex(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08X", v);
+    return buf;
+}
+}  // namespace
+
+// The fake's texture handle is its FakeTexture, seen through the opaque type.
+static TextureHandle handle_of(FakeTexture* t) { return reinterpret_cast<TextureHandle>(t); }
+static FakeTexture* texture_of(TextureHandle h) { return reinterpret_cast<FakeTexture*>(h); }
+
+FakePlatform::FakePlatform() = default;
+FakePlatform::~FakePlatform() = default;
+
+std::vector<std::string> FakePlatform::calls_starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+int FakePlatform::count(const std::string& prefix) const {
+    return static_cast<int>(calls_starting(prefix).size());
+}
+
+void FakePlatform::start_services() { log("start_services"); }
+void FakePlatform::end_services() { log("end_services"); }
+void FakePlatform::exit_process(int code) {
+    log("exit_process " + std::to_string(code));
+    throw ProcessExit{code};
+}
+
+void FakePlatform::desktop_size(int& width, int& height) {
+    log("desktop_size");
+    width = desktop_w;
+    height = desktop_h;
+}
+
+bool FakePlatform::composition_load() {
+    log("composition_load");
+    return composition_loads;
+}
+bool FakePlatform::composition_has_switch() {
+    log("composition_has_switch");
+    return composition_switch;
+}
+void FakePlatform::composition_enable(bool enable) {
+    log(std::string("composition_enable ") + (enable ? "1" : "0"));
+}
+void FakePlatform::composition_free() { log("composition_free"); }
+
+std::uint32_t FakePlatform::clock_ms() {
+    ++clock_reads;
+    std::uint32_t t = now_ms;
+    now_ms += ms_per_clock_read;
+    return t;
+}
+void FakePlatform::sleep_ms(std::uint32_t ms) {
+    ++sleeps;
+    if (ms != 1) log("sleep " + std::to_string(ms));
+    now_ms += ms;
+    if (on_sleep) on_sleep(*this);
+}
+std::uint64_t FakePlatform::counter_now() { return std::uint64_t{now_ms} * 1000; }
+std::uint64_t FakePlatform::counter_frequency() { return 1000000; }
+void FakePlatform::timer_begin_period(std::uint32_t ms) {
+    log("timer_begin_period " + std::to_string(ms));
+}
+void FakePlatform::timer_end_period(std::uint32_t ms) {
+    log("timer_end_period " + std::to_string(ms));
+}
+
+void FakePlatform::window_open(int client_width, int client_height, const char* title) {
+    log("window_open " + std::to_string(client_width) + " " + std::to_string(client_height) + " " +
+        title);
+    window_open_now = true;
+}
+void FakePlatform::window_close() {
+    log("window_close");
+    window_open_now = false;
+}
+int FakePlatform::window_fetch_event() {
+    if (window_events.empty()) return 0;
+    int e = window_events.front();
+    window_events.pop_front();
+    log("window_event " + std::to_string(e));
+    return e;
+}
+bool FakePlatform::window_is_foreground() { return foreground && window_open_now; }
+
+bool FakePlatform::display_open_windowed(int width, int height) {
+    log("display_open_windowed " + std::to_string(width) + " " + std::to_string(height));
+    bool ok = windowed_display_ok && window_open_now &&
+              (fail_display_opens_after < 0 || display_opens < fail_display_opens_after);
+    ++display_opens;
+    display_open_now = ok;
+    display_fullscreen = false;
+    return ok;
+}
+bool FakePlatform::display_open_fullscreen(int width, int height, int bits_per_pixel,
+                                           const char* title, int vsync_mode, int refresh_rate) {
+    log("display_open_fullscreen " + std::to_string(width) + " " + std::to_string(height) + " " +
+        std::to_string(bits_per_pixel) + " " + title + " " + std::to_string(vsync_mode) + " " +
+        std::to_string(refresh_rate));
+    bool ok = fullscreen_display_ok &&
+              (fail_display_opens_after < 0 || display_opens < fail_display_opens_after);
+    ++display_opens;
+    display_open_now = ok;
+    display_fullscreen = ok;
+    return ok;
+}
+void FakePlatform::display_close() {
+    log("display_close");
+    device_present = false;
+    display_open_now = false;
+    while (!textures.empty()) {
+        textures.erase(textures.begin());
+        ++textures_freed;
+    }
+}
+void FakePlatform::display_clear(std::uint32_t rgb) { log("display_clear " + hex(rgb)); }
+void FakePlatform::display_present() { log("present"); }
+bool FakePlatform::display_is_active() { return active; }
+void FakePlatform::display_send_minimise() { log("send_minimise"); }
+
+int FakePlatform::cursor_show(bool show) {
+    cursor_counter += show ? 1 : -1;
+    log(std::string("cursor_show ") + (show ? "1 " : "0 ") + std::to_string(cursor_counter));
+    return cursor_counter;
+}
+
+void FakePlatform::message_box(const char* title, const char* text) {
+    log(std::string("message_box ") + title + " | " + text);
+}
+
+bool FakePlatform::device_exists() { return device_present; }
+bool FakePlatform::device_create() {
+    log("device_create");
+    device_present = display_open_now;
+    return device_present;
+}
+bool FakePlatform::device_begin_scene() {
+    if (log_device_calls) log("BeginScene");
+    return begin_scene_ok && device_present;
+}
+void FakePlatform::device_end_scene() {
+    if (log_device_calls) log("EndScene");
+}
+void FakePlatform::device_set_render_state(std::uint32_t state, std::uint32_t value) {
+    if (log_device_calls) log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+}
+void FakePlatform::device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                                  std::uint32_t value) {
+    if (log_device_calls)
+        log("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(state) + " " +
+            std::to_string(value));
+}
+void FakePlatform::device_set_viewport(const Viewport& v) {
+    if (log_device_calls)
+        log("SetViewport " + std::to_string(v.dwX) + " " + std::to_string(v.dwY) + " " +
+            std::to_string(v.dwWidth) + " " + std::to_string(v.dwHeight));
+}
+void FakePlatform::device_clear(std::uint32_t flags, std::uint32_t colour, float z,
+                                std::uint32_t stencil) {
+    if (log_device_calls)
+        log("Clear " + std::to_string(flags) + " " + hex(colour) + " " +
+            std::to_string(static_cast<double>(z)) + " " + std::to_string(stencil));
+}
+void FakePlatform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
+    if (log_device_calls)
+        log("SetTexture " + std::to_string(stage) + " " + std::to_string(texture_number(texture)));
+}
+void FakePlatform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                                         const ScreenVertex* vertices, std::uint32_t count,
+                                         std::uint32_t flags) {
+    if (log_device_calls)
+        log("DrawPrimitive " + std::to_string(primitive) + " " + std::to_string(fvf) + " " +
+            std::to_string(count) + " " + std::to_string(flags));
+    last_vertices.assign(vertices, vertices + count);
+    draws.push_back(last_vertices);
+}
+void FakePlatform::device_set_default_colour_key(std::uint32_t rgb) {
+    log("set_default_colour_key " + hex(rgb));
+    default_colour_key = rgb;
+}
+
+TextureHandle FakePlatform::texture_create(int number, int width, int height, bool alpha) {
+    log("texture_create " + std::to_string(number) + " " + std::to_string(width) + " " +
+        std::to_string(height) + " " + (alpha ? "1" : "0"));
+    if (!texture_create_ok || (texture_create_filter && !texture_create_filter(number)))
+        return nullptr;
+    texture_free(number);
+    auto t = std::make_unique<FakeTexture>();
+    t->number = number;
+    t->width = width;
+    t->height = height;
+    t->alpha = alpha;
+    t->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    FakeTexture* raw = t.get();
+    textures[number] = std::move(t);
+    ++textures_created;
+    return handle_of(raw);
+}
+bool FakePlatform::texture_lock(TextureHandle texture, LockedSurface& out) {
+    FakeTexture* t = texture_of(texture);
+    if (!texture_lock_ok || t == nullptr) return false;
+    out.bits = t->pixels.data();
+    out.pitch = t->width * 4;
+    out.width = t->width;
+    out.height = t->height;
+    out.format = t->alpha ? PixelFormat{32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}
+                          : texture_format;
+    return true;
+}
+void FakePlatform::texture_unlock(TextureHandle) {}
+void FakePlatform::texture_set_colour_key(TextureHandle texture, std::uint32_t key) {
+    FakeTexture* t = texture_of(texture);
+    log("texture_set_colour_key " + std::to_string(t ? t->number : -1) + " " + hex(key));
+    if (t) {
+        t->colour_key = key;
+        t->has_colour_key = true;
+    }
+}
+void FakePlatform::texture_free(int number) {
+    auto it = textures.find(number);
+    if (it == textures.end()) return;
+    log("texture_free " + std::to_string(number));
+    textures.erase(it);
+    ++textures_freed;
+}
+
+int FakePlatform::texture_number(TextureHandle texture) const {
+    if (texture == nullptr) return -1;
+    for (const auto& [number, t] : textures)
+        if (handle_of(t.get()) == texture) return number;
+    return -1;
+}
+
+bool FakePlatform::keyboard_setup() {
+    log("keyboard_setup");
+    return keyboard_ok;
+}
+void FakePlatform::keyboard_acquire() { log("keyboard_acquire"); }
+bool FakePlatform::keyboard_read(std::uint8_t (&keys_out)[256]) {
+    ++keyboard_reads;
+    if (!keyboard_read_ok) return false;
+    std::memcpy(keys_out, keys, sizeof keys);
+    return true;
+}
+
+bool FakePlatform::mouse_button(int which) { return which >= 1 && which <= 2 && button[which]; }
+void FakePlatform::pointer_desktop(int& x, int& y) {
+    x = desktop_x;
+    y = desktop_y;
+}
+void FakePlatform::pointer_client(int& x, int& y) {
+    x = client_x;
+    y = client_y;
+}
+void FakePlatform::pointer_set(int x, int y) {
+    log("pointer_set " + std::to_string(x) + " " + std::to_string(y));
+    desktop_x = x;
+    desktop_y = y;
+}
+
+bool FakePlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+    log("file_read_all " + path);
+    if (unreadable.count(path)) return false;
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    out = it->second;
+    return true;
+}
+PlatformFile* FakePlatform::file_create(const std::string& path) {
+    log("file_create " + path);
+    if (uncreatable.count(path)) return nullptr;
+    auto f = std::make_unique<File>();
+    f->path = path;
+    written.try_emplace(path);  // an existing file keeps its bytes until replaced
+    if (files.count(path) && written[path].empty()) written[path] = files[path];
+    PlatformFile* handle = reinterpret_cast<PlatformFile*>(f.get());
+    open_files_.push_back(std::move(f));
+    return handle;
+}
+bool FakePlatform::file_replace_contents(PlatformFile* file, const std::uint8_t* data,
+                                         std::size_t size) {
+    File* f = reinterpret_cast<File*>(file);
+    log("file_replace_contents " + f->path + " " + std::to_string(size));
+    written[f->path].assign(data, data + size);
+    return true;
+}
+void FakePlatform::file_close(PlatformFile* file) {
+    File* f = reinterpret_cast<File*>(file);
+    log("file_close " + f->path);
+    for (auto it = open_files_.begin(); it != open_files_.end(); ++it)
+        if (it->get() == f) {
+            open_files_.erase(it);
+            break;
+        }
+}
+bool FakePlatform::user_data_root(std::string& out) {
+    if (!has_user_data_root) return false;
+    out = user_data;
+    return true;
+}
+char FakePlatform::path_separator() { return separator; }
+void FakePlatform::create_directory(const std::string& path) {
+    log("create_directory " + path);
+    directories.insert(path);
+}
+std::uint64_t FakePlatform::random_seed() { return seed; }
+
+}  // namespace cw::test
