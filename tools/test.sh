@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test:
+# the unit and scenario tests, the sanitizer build, the desktop program under
+# Xvfb and the Windows program under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+
+jobs=$(nproc)
+
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs"
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+
+status=0
+ctest --preset linux -j "$jobs" || status=1
+ctest --preset sanitize -j "$jobs" -LE "wine|desktop" || status=1
+exit $status
