@@ -1,0 +1,192 @@
+// Display geometry, opening, presenting, toggling and closing.
+#include "shell/display.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "art/catalogue.h"
+#include "shell/shell.h"
+
+namespace cw {
+
+namespace {
+
+// Fixed ratios of the aspect codes 1 to 7. Each is the float nearest the
+// fraction; 20:11 is also what the picture falls back to when the desktop
+// reports no usable size.
+constexpr float kAspect5to4 = 1.25f;
+constexpr float kAspect4to3 = 1.3333334f;
+constexpr float kAspect16to10 = 1.6f;
+constexpr float kAspect16to9 = 1.7777778f;
+constexpr float kAspect2to1 = 2.0f;
+constexpr float kAspectScope = 2.35f;
+constexpr float kAspect20to11 = 1.8181819f;
+
+constexpr int kFullscreenBitsPerPixel = 32;
+constexpr int kFullscreenClearPasses = 3;
+
+// Rounds half away from zero and keeps the result inside the 32-bit range,
+// so that a huge setting (or a desktop of one pixel) clamps instead of
+// overflowing the conversion. NaN cannot reach here, but maps to 0 anyway.
+std::int32_t round_to_int32(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (rounded <= lowest) return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= highest) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(rounded);
+}
+
+// The desktop's own ratio. With no usable size (nothing enumerated gives a
+// height of 0) a division would make the whole view space infinite or NaN,
+// so the picture keeps its built-in 20:11 shape instead.
+float desktop_aspect(const DisplayState& d) {
+    if (d.desktop_width <= 0 || d.desktop_height <= 0) return kAspect20to11;
+    return static_cast<float>(d.desktop_width) / static_cast<float>(d.desktop_height);
+}
+
+// The failure path: the one failure the program reports. It skips the
+// orderly shut-down on purpose and ends with a non-zero status, so that
+// whoever started the program can tell it did not run.
+[[noreturn]] void fail_display(Program& p) {
+    p.platform->message_box(kDisplayErrorTitle, kDisplayErrorText);
+    p.shell.exit_code = 1;
+    end_process(p);
+}
+
+void open_window(Program& p) {
+    DisplayState& d = p.display;
+    // A window that could not be made shows up as a failed windowed display.
+    p.platform->window_open(d.window_width, d.window_height, kProgramTitle);
+    close_display(p);
+    if (!p.platform->display_open_windowed(d.window_width, d.window_height)) fail_display(p);
+    set_system_cursor_visible(p, true);
+    p.shell.device_ready = 0;
+}
+
+void open_fullscreen(Program& p) {
+    DisplayState& d = p.display;
+    close_display(p);
+    if (!p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
+                                             kFullscreenBitsPerPixel, kProgramTitle, d.vsync_mode,
+                                             d.refresh_rate))
+        fail_display(p);
+    // Black on every buffer of the flip chain before the first frame, so no
+    // stale video memory flashes up.
+    for (int pass = 0; pass < kFullscreenClearPasses; ++pass) {
+        p.platform->display_clear(0);
+        present_display(p);
+    }
+    set_system_cursor_visible(p, false);
+    p.shell.device_ready = 0;
+}
+
+}  // namespace
+
+void examine_desktops(Program& p) {
+    p.platform->desktop_size(p.display.desktop_width, p.display.desktop_height);
+}
+
+void compute_display_geometry(Program& p) {
+    DisplayState& d = p.display;
+    switch (d.fullscreen_aspect_mode) {
+        case 1:
+            d.display_aspect = kAspect5to4;
+            break;
+        case 2:
+            d.display_aspect = kAspect4to3;
+            break;
+        case 3:
+            d.display_aspect = kAspect16to10;
+            break;
+        case 4:
+            d.display_aspect = kAspect16to9;
+            break;
+        default:
+            d.display_aspect = desktop_aspect(d);
+            break;
+    }
+    switch (d.internal_aspect_mode) {
+        case 1:
+            d.internal_aspect = kAspect5to4;
+            break;
+        case 2:
+            d.internal_aspect = kAspect4to3;
+            break;
+        case 3:
+            d.internal_aspect = kAspect16to10;
+            break;
+        case 4:
+            d.internal_aspect = kAspect16to9;
+            break;
+        case 5:
+            d.internal_aspect = kAspect2to1;
+            break;
+        case 6:
+            d.internal_aspect = kAspectScope;
+            break;
+        case 7:
+            d.internal_aspect = kAspect20to11;
+            break;
+        default:
+            d.internal_aspect = d.display_aspect;
+            break;
+    }
+    // The quotient is a float first and only then rounded.
+    const float view_height = 512.0f / d.internal_aspect;
+    d.view_height = round_to_int32(static_cast<double>(view_height));
+}
+
+void open_display(Program& p) {
+    DisplayState& d = p.display;
+    compute_display_geometry(p);
+    // A window width of 0 or less has no client area; the height follows it
+    // to 0 rather than going negative, and the platform refuses the display.
+    if (d.window_width <= 0) {
+        d.window_height = 0;
+    } else {
+        d.window_height = round_to_int32(static_cast<double>(d.window_width) /
+                                         static_cast<double>(d.internal_aspect));
+    }
+    if (p.shell.windowed != 0) {
+        open_window(p);
+    } else {
+        open_fullscreen(p);
+    }
+}
+
+void reopen_display(Program& p, bool toggle) {
+    ShellState& s = p.shell;
+    if (s.display_request == -1) {
+        s.display_request = 3;
+    } else {
+        release_all_textures(p);
+        close_display(p);
+        if (s.windowed != 0) p.platform->window_close();
+    }
+    // 1 - windowed, worked out in 32-bit two's complement so that a setting
+    // of -2147483648 wraps instead of overflowing; any non-zero value other
+    // than 1 therefore stays a window.
+    if (toggle) s.windowed = static_cast<std::int32_t>(1u - static_cast<std::uint32_t>(s.windowed));
+    open_display(p);
+}
+
+void set_system_cursor_visible(Program& p, bool visible) {
+    // The system cursor has a display counter that other code may have moved
+    // either way; keep stepping until it is on the side we want.
+    if (visible) {
+        while (p.platform->cursor_show(true) < 0) p.platform->cursor_show(true);
+    } else {
+        while (p.platform->cursor_show(false) >= 0) p.platform->cursor_show(false);
+    }
+}
+
+void present_display(Program& p) { p.platform->display_present(); }
+
+bool display_is_active(Program& p) { return p.platform->display_is_active(); }
+
+void close_display(Program& p) { p.platform->display_close(); }
+
+}  // namespace cw

@@ -1,0 +1,204 @@
+// The program's lifecycle: start-up, the paced frame loop, shut-down.
+#include "shell/shell.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "art/art.h"
+#include "art/catalogue.h"
+#include "config/settings.h"
+#include "input/input.h"
+#include "render/renderer.h"
+#include "shell/display.h"
+
+namespace cw {
+
+namespace {
+
+constexpr std::uint32_t kTimerPeriodMs = 2;
+constexpr std::int32_t kStepMs = 16;
+constexpr std::int32_t kSkippingStepMs = 32;
+constexpr std::uint32_t kUnfocusedSleepMs = 40;
+constexpr int kCloseRequestEvent = 16;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+
+// Waits until `slot_ms` have passed since the last paced step, then starts
+// the next slot from a fresh reading. The clock is 32 bits and wraps about
+// every 49 days; taking the difference as a signed 32-bit value keeps the
+// comparison right across the wrap. Sleeping 1 ms at a time (rather than the
+// whole remainder) keeps the release close to the slot's edge. A step that
+// overran waits not at all, and the lost time is not made up later.
+void pace(Program& p, std::int32_t slot_ms) {
+    ShellState& s = p.shell;
+    std::uint32_t now = p.platform->clock_ms();
+    while (static_cast<std::int32_t>(now - s.last_frame_time_ms) < slot_ms) {
+        p.platform->sleep_ms(1);
+        now = p.platform->clock_ms();
+    }
+    s.last_frame_time_ms = p.platform->clock_ms();
+    s.elapsed_ms = static_cast<std::int32_t>(s.last_frame_time_ms - s.start_time_ms);
+}
+
+void preset_vertices(std::vector<ScreenVertex>& pool) {
+    // The renderer writes only x, y, colour, u and v; depth and rhw never change.
+    for (ScreenVertex& v : pool) {
+        v.z = 0.5f;
+        v.rhw = 1.0f;
+    }
+}
+
+}  // namespace
+
+void create_collections(Program& p) {
+    p.render.quad_list.clear();
+    p.render.vertex_pool_large.assign(kVertexPoolLargeSize, ScreenVertex{});
+    p.render.vertex_pool_small.assign(kVertexPoolSmallSize, ScreenVertex{});
+    p.catalogue.image_table.assign(kImageTableSize, ImageSlot{});
+    p.art.layer_list.clear();
+    p.art.image_in_use.assign(kImageTableSize, 0);
+    p.render.draw_viewport.dvMinZ = 0.0f;
+    p.render.draw_viewport.dvMaxZ = 1.0f;
+}
+
+void run_program(Program& p) {
+    p.platform->start_services();
+    create_collections(p);
+    initialise_program(p);
+    setup_image_catalogue(p);
+    enter_art(p);
+    // No display exists yet: the first step opens it. The first step always runs.
+    do {
+        run_frame(p);
+    } while (p.shell.quit_requested == 0);
+    shut_down_program(p);
+    end_process(p);
+}
+
+void initialise_program(Program& p) {
+    ShellState& s = p.shell;
+    DisplayState& d = p.display;
+    Platform& platform = *p.platform;
+
+    examine_desktops(p);
+
+    // Desktop composition stays off while we run; it costs the presentation
+    // its timing. Where there is no such switch, nothing is touched.
+    s.composition_library = platform.composition_load();
+    if (s.composition_library) {
+        s.enable_composition = platform.composition_has_switch();
+        if (s.enable_composition) platform.composition_enable(false);
+    }
+
+    load_settings(p);
+
+    s.device_ready = 0;
+    s.display_request = -1;
+    s.minimize_request = 0;
+    s.quit_requested = 0;
+    s.render_this_frame = 1;
+    reset_input(p);
+
+    // Only the width decides: a width with no height asks the platform for
+    // a mode of height 0, which it refuses, and that is reported.
+    if (d.fullscreen_width == 0) {
+        d.fullscreen_width = d.desktop_width;
+        d.fullscreen_height = d.desktop_height;
+    }
+
+    preset_vertices(p.render.vertex_pool_large);
+    preset_vertices(p.render.vertex_pool_small);
+
+    compute_display_geometry(p);
+    p.render.background_colour = kOpaqueBlack;
+
+    // The display and 3-D services start with the platform; a display that
+    // cannot be opened is reported when the first step opens it.
+    setup_keyboard(p);
+
+    platform.timer_begin_period(kTimerPeriodMs);
+    s.start_time_ms = platform.clock_ms();
+    s.last_frame_time_ms = s.start_time_ms;
+
+    seed_random(p, platform.random_seed());
+}
+
+void run_frame(Program& p) {
+    ShellState& s = p.shell;
+    Platform& platform = *p.platform;
+
+    // A request made during the previous step is handled here, before anything
+    // else, so the step that follows already runs on the new display.
+    if (s.display_request == -1) {
+        reopen_display(p, false);
+    } else if (s.display_request == 1) {
+        s.display_request = 3;
+        reopen_display(p, true);
+    }
+
+    // In full screen the presentation pumps the messages instead.
+    if (s.windowed != 0) {
+        for (int event = platform.window_fetch_event(); event != 0;
+             event = platform.window_fetch_event()) {
+            if (event == kCloseRequestEvent) s.quit_requested = 1;
+        }
+    }
+
+    // With frame skipping, input and the art still run every step; only
+    // waiting, presenting and rendering happen on every second one, so the
+    // art keeps its pace and the picture rate halves.
+    if (s.frame_skip != 0) {
+        s.render_this_frame = 1 - s.render_this_frame;
+        if (s.render_this_frame == 1) pace(p, kSkippingStepMs);
+    } else {
+        pace(p, kStepMs);
+    }
+
+    // Shows what the previous rendering step drew.
+    if (s.render_this_frame == 1) present_display(p);
+
+    // A window always counts as focused, so the art runs behind other windows.
+    const bool focused = s.windowed != 0 || display_is_active(p);
+    if (focused) {
+        if (s.device_ready == 0) {
+            setup_device(p);
+            s.device_ready = 1;
+        }
+        read_input(p);
+        update_art(p);
+        if (s.render_this_frame == 1) render_frame(p);
+        p.render.quad_list.clear();
+        // One message per held Alt+Tab: the input step re-arms it.
+        if (s.minimize_request == 1) {
+            s.minimize_request = 2;
+            platform.display_send_minimise();
+        }
+    } else {
+        // Without the focus we keep no textures and barely run; the art's
+        // textures come back on demand once it returns.
+        if (s.device_ready == 1) {
+            release_all_textures(p);
+            s.device_ready = 0;
+        }
+        platform.sleep_ms(kUnfocusedSleepMs);
+    }
+}
+
+void shut_down_program(Program& p) {
+    ShellState& s = p.shell;
+    release_all_textures(p);
+    if (s.save_prefs_on_exit != 0) save_preferences(p);
+    // A window that held a windowed display goes with the platform services.
+    close_display(p);
+    p.platform->timer_end_period(kTimerPeriodMs);
+    if (s.composition_library) {
+        if (s.enable_composition) p.platform->composition_enable(true);
+        p.platform->composition_free();
+    }
+}
+
+void end_process(Program& p) {
+    p.platform->end_services();
+    p.platform->exit_process(p.shell.exit_code);
+}
+
+}  // namespace cw
