@@ -251,6 +251,7 @@ bool FakePlatform::keyboard_setup() {
 void FakePlatform::keyboard_acquire() { log("keyboard_acquire"); }
 bool FakePlatform::keyboard_read(std::uint8_t (&keys_out)[256]) {
     ++keyboard_reads;
+    if (log_keyboard_reads) log("keyboard_read");
     if (!keyboard_read_ok) return false;
     std::memcpy(keys_out, keys, sizeof keys);
     return true;

@@ -37,6 +37,7 @@ public:
     bool log_device_calls = true;  // SetRenderState and friends
     int clock_reads = 0;
     int keyboard_reads = 0;
+    bool log_keyboard_reads = false;  // also log "keyboard_read" to see its place in the order
     int sleeps = 0;
 
     // Lines of `calls` that start with the prefix, in order.
