@@ -25,3 +25,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
+
+# The Windows build compiles libpng from Debian's source package.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-libpng-source.sh"
