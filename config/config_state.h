@@ -2,6 +2,7 @@
 // preferences path and the one current INI document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,18 +13,30 @@ struct PlatformFile;
 
 enum class IniEntryKind : std::uint8_t { pair, group, comment };
 
+// A run of bytes in the document's text buffer. Entries point into that one
+// buffer instead of owning strings, so a file of millions of short lines
+// costs one small record per line and no allocation per line.
+struct IniSpan {
+    std::size_t offset;
+    std::size_t length;
+};
+
 struct IniEntry {
     IniEntryKind kind;
-    std::string key;    // pair: the key; group: the name; comment: the text
-    std::string value;  // pair: the value text
+    IniSpan key;    // pair: the key; group: the name; comment: the text
+    IniSpan value;  // pair: the value text
 };
 
 struct IniDocument {
     bool current;        // a document is current (between open/create and close)
-    bool active;         // created documents: the file could be opened
+    bool active;         // its file can be written on close (created, or opened and read)
+    bool created;        // made by ini_create (else by ini_open)
     std::string path;
     PlatformFile* file;  // the open file of a created document, or none
     bool modified;
+    // The file's bytes as read (mark included), followed by the bytes of
+    // every key and value written since; spans index into it.
+    std::vector<std::uint8_t> text;
     std::vector<IniEntry> entries;
 };
 

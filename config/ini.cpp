@@ -1,0 +1,308 @@
+// The INI document: one file held whole in memory, parsed in one pass into
+// entries that point into its text, read by linear lookups in the top
+// section, and written back in canonical form with one write.
+#include "config/ini.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "config/ini_text.h"
+
+namespace cw {
+
+namespace {
+
+bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n' || b == 0; }
+bool is_blank(std::uint8_t b) { return b == ' ' || b == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The white space a C number conversion skips in the "C" locale.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool has_mark(const std::vector<std::uint8_t>& text) {
+    return text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
+}
+
+std::string_view view(const IniDocument& doc, IniSpan span) {
+    return {reinterpret_cast<const char*>(doc.text.data()) + span.offset, span.length};
+}
+
+// Splits the text into lines and keeps their entries, in one pass. Runs of
+// line ends need no special case: an empty line makes no entry, so skipping
+// line-end bytes one by one at the start of a line is the same thing.
+void parse(IniDocument& doc) {
+    const std::uint8_t* t = doc.text.data();
+    const std::size_t n = doc.text.size();
+    std::size_t i = has_mark(doc.text) ? 3 : 0;
+    while (i < n) {
+        while (i < n && is_blank(t[i])) ++i;
+        if (i == n) break;
+        if (is_line_end(t[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && !is_line_end(t[end])) ++end;
+
+        IniEntry entry{};
+        if (t[i] == ';') {
+            std::size_t s = i + 1;
+            if (s < end && t[s] == ' ') ++s;
+            entry.kind = IniEntryKind::comment;
+            entry.key = {s, end - s};
+        } else if (t[i] == '[') {
+            const std::size_t s = i + 1;
+            std::size_t e = s;
+            while (e < end && t[e] != ']') ++e;
+            entry.kind = IniEntryKind::group;
+            entry.key = {s, e - s};
+        } else {
+            std::size_t eq = i;
+            while (eq < end && t[eq] != '=') ++eq;
+            std::size_t key_end = eq;
+            while (key_end > i && is_blank(t[key_end - 1])) --key_end;
+            entry.kind = IniEntryKind::pair;
+            entry.key = {i, key_end - i};
+            if (eq < end) {
+                std::size_t v = eq + 1;
+                while (v < end && is_blank(t[v])) ++v;
+                entry.value = {v, end - v};
+            } else {
+                // No equals sign: a key with an empty value, whatever ends the line.
+                entry.value = {end, 0};
+            }
+        }
+        doc.entries.push_back(entry);
+        i = end;
+    }
+}
+
+std::uint8_t fold(std::uint8_t b) {
+    return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b + ('a' - 'A')) : b;
+}
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+// Index of the first pair of the top section with the key, or npos. With
+// `top_end` the index of the first group entry (entries.size() if none).
+std::size_t find_pair(const IniDocument& doc, std::string_view key, std::size_t* top_end) {
+    std::size_t i = 0;
+    for (; i < doc.entries.size(); ++i) {
+        const IniEntry& e = doc.entries[i];
+        if (e.kind == IniEntryKind::group) break;
+        if (e.kind == IniEntryKind::pair && ini_keys_equal(view(doc, e.key), key)) {
+            if (top_end) *top_end = npos;
+            return i;
+        }
+    }
+    if (top_end) *top_end = i;
+    return npos;
+}
+
+IniSpan append(IniDocument& doc, std::string_view bytes) {
+    const IniSpan span{doc.text.size(), bytes.size()};
+    doc.text.insert(doc.text.end(), bytes.begin(), bytes.end());
+    return span;
+}
+
+void put(std::uint8_t*& out, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+}
+
+// The canonical form of the whole document, sized exactly before it is filled.
+std::vector<std::uint8_t> render(const IniDocument& doc, bool with_mark) {
+    std::size_t size = with_mark ? 3 : 0;
+    for (const IniEntry& e : doc.entries)
+        size += e.kind == IniEntryKind::pair ? e.key.length + e.value.length + 5 : e.key.length + 4;
+    std::vector<std::uint8_t> out(size);
+    std::uint8_t* o = out.data();
+    if (with_mark) put(o, "\xEF\xBB\xBF");
+    for (const IniEntry& e : doc.entries) {
+        switch (e.kind) {
+            case IniEntryKind::pair:
+                put(o, view(doc, e.key));
+                put(o, " = ");
+                put(o, view(doc, e.value));
+                break;
+            case IniEntryKind::group:
+                put(o, "[");
+                put(o, view(doc, e.key));
+                put(o, "]");
+                break;
+            case IniEntryKind::comment:
+                put(o, "; ");
+                put(o, view(doc, e.key));
+                break;
+        }
+        put(o, "\r\n");
+    }
+    return out;
+}
+
+void write_back(Program& p, IniDocument& doc) {
+    // A document that was read keeps its mark, so writing it back changes
+    // only what was written; a created one never has one.
+    const bool with_mark = !doc.created && has_mark(doc.text);
+    PlatformFile* file = doc.created ? doc.file : p.platform->file_create(doc.path);
+    if (!file) return;
+    try {
+        const std::vector<std::uint8_t> out = render(doc, with_mark);
+        p.platform->file_replace_contents(file, out.data(), out.size());
+    } catch (const std::bad_alloc&) {
+        // Nothing is written when the output cannot be held.
+    }
+    if (!doc.created) p.platform->file_close(file);
+}
+
+}  // namespace
+
+bool ini_keys_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(static_cast<std::uint8_t>(a[i])) != fold(static_cast<std::uint8_t>(b[i])))
+            return false;
+    return true;
+}
+
+std::int32_t ini_parse_int(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_space(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // Saturate while scanning: the magnitude never exceeds the limit, so any
+    // number of digits is safe and out-of-range values pin to the range ends.
+    const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
+    std::int64_t v = 0;
+    for (; i < s.size() && is_digit(s[i]) && v < limit; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > limit) v = limit;
+    }
+    return static_cast<std::int32_t>(negative ? -v : v);
+}
+
+float ini_parse_float(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_space(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+    // Accept only the plain decimal grammar here: the library conversion
+    // below would also take "inf", "nan" and more, which must read as 0.
+    const std::size_t start = i;
+    std::size_t digits = 0;
+    bool dot = false;
+    std::int64_t magnitude = 0;  // decimal exponent of the leading nonzero digit, roughly
+    bool seen_nonzero = false;
+    for (; i < s.size(); ++i) {
+        if (is_digit(s[i])) {
+            ++digits;
+            if (s[i] != '0') seen_nonzero = true;
+            if (!dot && seen_nonzero) ++magnitude;
+            if (dot && !seen_nonzero) --magnitude;
+        } else if (s[i] == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return 0.0f;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool exp_negative = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp_negative = s[j++] == '-';
+        if (j < s.size() && is_digit(s[j])) {
+            std::int64_t exponent = 0;
+            for (; j < s.size() && is_digit(s[j]); ++j)
+                if (exponent < 1'000'000'000'000) exponent = exponent * 10 + (s[j] - '0');
+            magnitude += exp_negative ? -exponent : exponent;
+            i = j;
+        }
+    }
+
+    float value = 0.0f;
+    const auto [ptr, ec] = std::from_chars(s.data() + start, s.data() + i, value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large saturates to the largest finite float, so no infinity
+        // ever reaches the callers' arithmetic; too small is zero.
+        value = magnitude > 0 ? FLT_MAX : 0.0f;
+    } else if (ec != std::errc{}) {
+        value = 0.0f;
+    }
+    return negative ? -value : value;
+}
+
+void ini_open(Program& p, std::string_view path) {
+    ini_close(p);
+    IniDocument& doc = p.config.ini;
+    doc.current = true;
+    doc.path = std::string(path);
+    try {
+        if (p.platform->file_read_all(doc.path, doc.text)) {
+            doc.active = true;
+            parse(doc);
+        } else {
+            doc.text.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        // A file that cannot be held reads as an empty one.
+        doc.active = false;
+        std::vector<std::uint8_t>().swap(doc.text);
+        std::vector<IniEntry>().swap(doc.entries);
+    }
+}
+
+std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value) {
+    const IniDocument& doc = p.config.ini;
+    const std::size_t i = find_pair(doc, key, nullptr);
+    return i == npos ? default_value : ini_parse_int(view(doc, doc.entries[i].value));
+}
+
+float ini_read_float(Program& p, std::string_view key, float default_value) {
+    const IniDocument& doc = p.config.ini;
+    const std::size_t i = find_pair(doc, key, nullptr);
+    return i == npos ? default_value : ini_parse_float(view(doc, doc.entries[i].value));
+}
+
+void ini_create(Program& p, std::string_view path) {
+    ini_close(p);
+    IniDocument& doc = p.config.ini;
+    doc.current = true;
+    doc.created = true;
+    doc.path = std::string(path);
+    doc.file = p.platform->file_create(doc.path);
+    doc.active = doc.file != nullptr;
+}
+
+void ini_write_string(Program& p, std::string_view key, std::string_view value) {
+    IniDocument& doc = p.config.ini;
+    if (!doc.current || !doc.active) return;
+    try {
+        std::size_t top_end = 0;
+        const std::size_t i = find_pair(doc, key, &top_end);
+        IniEntry entry{};
+        entry.kind = IniEntryKind::pair;
+        entry.key = append(doc, key);
+        entry.value = append(doc, value);
+        if (i != npos)
+            doc.entries[i] = entry;
+        else
+            doc.entries.insert(doc.entries.begin() + static_cast<std::ptrdiff_t>(top_end), entry);
+        doc.modified = true;
+    } catch (const std::bad_alloc&) {
+        // The write is lost; the document stays as it was.
+    }
+}
+
+void ini_close(Program& p) {
+    IniDocument& doc = p.config.ini;
+    if (!doc.current) return;
+    if (doc.modified && doc.active) write_back(p, doc);
+    if (doc.file) p.platform->file_close(doc.file);
+    doc = IniDocument{};
+}
+
+}  // namespace cw

@@ -1,0 +1,88 @@
+// settings.ini is read once at start-up into the variables of the parts that
+// use the values; preferences.ini is written at exit, and holds nothing.
+#include "config/settings.h"
+
+#include <cstddef>
+#include <string>
+
+#include "config/ini.h"
+
+namespace cw {
+
+namespace {
+
+constexpr const char* kSettingsFile = "settings.ini";
+constexpr const char* kPreferencesFile = "preferences.ini";
+constexpr const char* kMakerFolder = "Quillmoor";
+
+// The per-user root is held in a 255-byte buffer on Windows: a longer one
+// would be cut or lost there, so it is not used at all.
+constexpr std::size_t kMaxRootLength = 254;
+// The longest path the folder creation accepts.
+constexpr std::size_t kMaxFolderPath = 260;
+
+// Creates the one folder level at `path`; trailing spaces and separators
+// would name a different folder (or none), so they go first.
+void create_folder(Program& p, std::string path) {
+    while (!path.empty() && (path.back() == ' ' || path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    if (path.size() > kMaxFolderPath) path.resize(kMaxFolderPath);
+    p.platform->create_directory(path);
+}
+
+std::string decide_preferences_path(Program& p) {
+    if (p.config.store_user_data_locally != 0) return kPreferencesFile;
+    std::string root;
+    // Without a usable per-user folder the preferences stay in the current
+    // directory rather than landing at the top of the drive.
+    if (!p.platform->user_data_root(root) || root.empty() || root.size() > kMaxRootLength)
+        return kPreferencesFile;
+    const char separator = p.platform->path_separator();
+    std::string folder = root + separator + kMakerFolder;
+    create_folder(p, folder);
+    return folder + separator + kPreferencesFile;
+}
+
+}  // namespace
+
+void load_settings(Program& p) {
+    ini_open(p, kSettingsFile);
+
+    InputState& in = p.input;
+    in.Cursorspeed = ini_read_float(p, "Cursorspeed", 2.5f);
+    in.SwapButtons = ini_read_int(p, "SwapButtons", 0);
+    in.JoyCursor = ini_read_int(p, "JoyCursor", 1);
+    in.Key1 = ini_read_int(p, "Key1", 44);  // Z
+    in.Key2 = ini_read_int(p, "Key2", 45);  // X
+    in.KeyLeft = ini_read_int(p, "KeyLeft", 203);
+    in.KeyRight = ini_read_int(p, "KeyRight", 205);
+    in.KeyUp = ini_read_int(p, "KeyUp", 200);
+    in.KeyDown = ini_read_int(p, "KeyDown", 208);
+    in.WindowCursorScaling = ini_read_int(p, "WindowCursorScaling", 0);
+
+    DisplayState& d = p.display;
+    d.fullscreen_width = ini_read_int(p, "Fullscreenwidth", 0);
+    d.fullscreen_height = ini_read_int(p, "Fullscreenheight", 0);
+    d.fullscreen_aspect_mode = ini_read_int(p, "FullscreenAspect", 0);
+    d.internal_aspect_mode = ini_read_int(p, "InternalAspect", 7);
+    d.window_width = ini_read_int(p, "Windowwidth", 640);
+    p.shell.windowed = ini_read_int(p, "Windowed", 1);
+    d.vsync_mode = ini_read_int(p, "Vsync", 2);
+    d.refresh_rate = ini_read_int(p, "RefreshRate", 0);
+    p.shell.frame_skip = ini_read_int(p, "FrameSkip", 1);
+    p.config.store_user_data_locally = ini_read_int(p, "StoreUserDataLocally", 1);
+    p.shell.save_prefs_on_exit = ini_read_int(p, "SavePrefsOnExit", 0);
+
+    ini_close(p);
+
+    p.config.preferences_path = decide_preferences_path(p);
+}
+
+void save_preferences(Program& p) {
+    // No part keeps preferences yet: the file is created if missing and
+    // nothing is written, so an existing one keeps what it holds.
+    ini_create(p, p.config.preferences_path);
+    ini_close(p);
+}
+
+}  // namespace cw
