@@ -2,6 +2,7 @@
 #include "shell/shell.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "art/art.h"
@@ -199,6 +200,9 @@ void shut_down_program(Program& p) {
 void end_process(Program& p) {
     p.platform->end_services();
     p.platform->exit_process(p.shell.exit_code);
+    // exit_process does not come back (it ends the process or unwinds to the
+    // backend's entry); a backend that broke that promise must not run on.
+    std::abort();
 }
 
 }  // namespace cw

@@ -1,0 +1,79 @@
+// The shell's tests drive the real subsystems through the recording fake.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "art/art.h"
+#include "art/catalogue.h"
+#include "fake/fake_platform.h"
+#include "shell/display.h"
+#include "shell/program.h"
+#include "shell/shell.h"
+
+namespace cw::test {
+
+class ShellTest : public ::testing::Test {
+protected:
+    FakePlatform fake;
+    Program p{&fake};
+
+    void settings(const std::string& text) { fake.files["settings.ini"] = bytes(text); }
+
+    // Start-up as run_program does it, without the loop.
+    void start() {
+        create_collections(p);
+        initialise_program(p);
+        setup_image_catalogue(p);
+        enter_art(p);
+    }
+
+    // The whole program; returns its exit code.
+    int run() {
+        try {
+            run_program(p);
+        } catch (const ProcessExit& exit) {
+            return exit.code;
+        }
+    }
+
+    // Runs one step and returns the calls it made.
+    std::vector<std::string> step() {
+        fake.clear_calls();
+        run_frame(p);
+        return fake.calls;
+    }
+
+    // How many update steps the art has seen: each one ages every layer by one.
+    int art_age() const {
+        int age = -1;
+        p.art.layer_list.for_each([&](const ArtLayer& layer) {
+            if (age < 0) age = layer.lifetime - layer.remaining;
+        });
+        return age;
+    }
+};
+
+// Position of the first call at or after `from` that starts with the prefix; -1 if none.
+inline int find_call(const std::vector<std::string>& calls, const std::string& prefix,
+                     int from = 0) {
+    for (int i = from; i < static_cast<int>(calls.size()); ++i)
+        if (calls[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0) return i;
+    return -1;
+}
+
+inline int count_calls(const std::vector<std::string>& calls, const std::string& prefix) {
+    int n = 0;
+    for (const auto& c : calls)
+        if (c.rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
+// The renderer's viewport call marks a rendered frame; the default colour key
+// marks a device set-up.
+inline constexpr const char* kRenderMark = "SetViewport";
+inline constexpr const char* kSetupMark = "set_default_colour_key";
+
+}  // namespace cw::test
