@@ -1,0 +1,448 @@
+// Services of the win32 platform that are not display, device or keyboard:
+// start and end, the desktop, composition, the clock, the program's window
+// and its messages, cursor, message box, mouse, files and the seed.
+#include "platform/win32/win32_platform.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace cw {
+
+namespace {
+
+constexpr const char* kWindowClass = "Chromaweave";
+constexpr const char* kFullscreenClass = "ChromaweaveFullScreen";
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr int kCloseEvent = 16;  // WM_CLOSE, as the shell knows it
+// A dispatched message whose own number would read as "none left" or as the
+// close request is reported as this instead.
+constexpr int kOtherEvent = WM_USER;
+
+// GetProcAddress hands back a generic entry point; the call goes through
+// the type the library documents.
+template <typename Function>
+Function entry_point(FARPROC proc) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
+
+using DwmEnableCompositionFn = HRESULT(WINAPI*)(UINT);
+
+// One MessageBoxA at a time; these are the windows it disabled.
+struct DisabledWindows {
+    HWND owner;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK disable_other_window(HWND hwnd, LPARAM context) {
+    auto* disabled = reinterpret_cast<DisabledWindows*>(context);
+    if (hwnd != disabled->owner && IsWindowEnabled(hwnd)) {
+        EnableWindow(hwnd, FALSE);
+        disabled->windows.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+bool window_of_this_process(HWND hwnd) {
+    if (hwnd == nullptr) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    return process == GetCurrentProcessId();
+}
+
+std::uint64_t mix64(std::uint64_t x) {
+    // splitmix64's finaliser: spreads a few changing bits over the whole word.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform() = default;
+
+Win32Platform::~Win32Platform() = default;
+
+// --- start and end ---------------------------------------------------------
+
+void Win32Platform::start_services() {
+    instance_ = GetModuleHandleA(nullptr);
+    LARGE_INTEGER frequency;
+    counter_frequency_ =
+        QueryPerformanceFrequency(&frequency) ? static_cast<std::uint64_t>(frequency.QuadPart) : 0;
+    register_window_classes();
+    read_test_hooks();
+}
+
+void Win32Platform::register_window_classes() {
+    if (classes_registered_) return;
+    WNDCLASSEXA program{};
+    program.cbSize = sizeof program;
+    program.style = CS_DBLCLKS;
+    program.lpfnWndProc = &Win32Platform::window_proc;
+    program.hInstance = instance_;
+    program.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(1));
+    program.hIconSm = program.hIcon;
+    program.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    program.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    program.lpszClassName = kWindowClass;
+    RegisterClassExA(&program);
+
+    // The full-screen window is all DirectDraw's: nothing of GDI may paint
+    // over the flip chain, so it has no background.
+    WNDCLASSEXA fullscreen{};
+    fullscreen.cbSize = sizeof fullscreen;
+    fullscreen.lpfnWndProc = &Win32Platform::window_proc;
+    fullscreen.hInstance = instance_;
+    fullscreen.hIcon = program.hIcon;
+    fullscreen.hIconSm = program.hIcon;
+    fullscreen.hCursor = program.hCursor;
+    fullscreen.hbrBackground = nullptr;
+    fullscreen.lpszClassName = kFullscreenClass;
+    RegisterClassExA(&fullscreen);
+    classes_registered_ = true;
+}
+
+void Win32Platform::end_services() {
+    // The program's order: windows, open files, loaded libraries, 3-D
+    // objects, image objects, display and DirectDraw, keyboard and
+    // DirectInput. DirectDraw's and DirectInput's own libraries go last with
+    // their objects, since releasing an object after its code is unloaded
+    // would crash.
+    close_all_windows();
+    for (PlatformFile* file : files_) {
+        CloseHandle(file->handle);
+        delete file;
+    }
+    files_.clear();
+    composition_free();
+    release_device();
+    release_all_textures();
+    stop_display_service();
+    stop_keyboard_service();
+}
+
+void Win32Platform::close_all_windows() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    window_ = nullptr;
+    if (fullscreen_window_ != nullptr) DestroyWindow(fullscreen_window_);
+    fullscreen_window_ = nullptr;
+}
+
+void Win32Platform::exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+// --- desktop ----------------------------------------------------------------
+
+void Win32Platform::desktop_size(int& width, int& height) {
+    // Every device attached to the desktop with its current mode; the primary
+    // one is put first, as index 0 is what the program asks for.
+    struct Mode {
+        bool primary;
+        int width, height;
+    };
+    std::vector<Mode> modes;
+    DISPLAY_DEVICEA device{};
+    device.cb = sizeof device;
+    for (DWORD index = 0; EnumDisplayDevicesA(nullptr, index, &device, 0); ++index) {
+        if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0) {
+            DEVMODEA mode{};
+            mode.dmSize = sizeof mode;
+            if (EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) {
+                modes.push_back({(device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0,
+                                 static_cast<int>(mode.dmPelsWidth),
+                                 static_cast<int>(mode.dmPelsHeight)});
+            }
+        }
+        device = DISPLAY_DEVICEA{};
+        device.cb = sizeof device;
+    }
+    std::stable_partition(modes.begin(), modes.end(), [](const Mode& m) { return m.primary; });
+    if (modes.empty()) {
+        width = GetSystemMetrics(SM_CXSCREEN);
+        height = GetSystemMetrics(SM_CYSCREEN);
+        return;
+    }
+    width = modes.front().width;
+    height = modes.front().height;
+}
+
+// --- desktop composition ------------------------------------------------------
+
+bool Win32Platform::composition_load() {
+    if (composition_library_ == nullptr) composition_library_ = LoadLibraryA("dwmapi.dll");
+    enable_composition_ = composition_library_ != nullptr
+                              ? GetProcAddress(composition_library_, "DwmEnableComposition")
+                              : nullptr;
+    return composition_library_ != nullptr;
+}
+
+bool Win32Platform::composition_has_switch() { return enable_composition_ != nullptr; }
+
+void Win32Platform::composition_enable(bool enable) {
+    if (enable_composition_ == nullptr) return;
+    entry_point<DwmEnableCompositionFn>(enable_composition_)(enable ? 1u : 0u);
+}
+
+void Win32Platform::composition_free() {
+    if (composition_library_ != nullptr) FreeLibrary(composition_library_);
+    composition_library_ = nullptr;
+    enable_composition_ = nullptr;
+}
+
+// --- clock ------------------------------------------------------------------
+
+std::uint32_t Win32Platform::clock_ms() { return timeGetTime(); }
+
+void Win32Platform::sleep_ms(std::uint32_t ms) { Sleep(ms); }
+
+std::uint64_t Win32Platform::counter_now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart);
+}
+
+std::uint64_t Win32Platform::counter_frequency() { return counter_frequency_; }
+
+void Win32Platform::timer_begin_period(std::uint32_t ms) { timeBeginPeriod(ms); }
+
+void Win32Platform::timer_end_period(std::uint32_t ms) { timeEndPeriod(ms); }
+
+// --- window -----------------------------------------------------------------
+
+void Win32Platform::window_open(int client_width, int client_height, const char* title) {
+    register_window_classes();
+    if (window_ != nullptr) window_close();
+    RECT frame{0, 0, client_width, client_height};
+    AdjustWindowRect(&frame, kWindowStyle, FALSE);
+    const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+    const int width = std::min(static_cast<int>(frame.right - frame.left), screen_width);
+    const int height = std::min(static_cast<int>(frame.bottom - frame.top), screen_height);
+    close_requested_ = false;
+    window_ = CreateWindowExA(0, kWindowClass, title, kWindowStyle, (screen_width - width) / 2,
+                              (screen_height - height) / 2, width, height, nullptr, nullptr,
+                              instance_, this);
+    if (window_ == nullptr) return;
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+}
+
+void Win32Platform::window_close() {
+    if (window_ == nullptr) return;
+    HWND closing = window_;
+    window_ = nullptr;
+    DestroyWindow(closing);
+    close_requested_ = false;
+}
+
+int Win32Platform::window_fetch_event() {
+    if (close_requested_) {
+        close_requested_ = false;
+        return kCloseEvent;
+    }
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return 0;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    // WM_CLOSE arrives sent, not posted (the close box, Alt+F4): the window
+    // procedure notes it while this message is dispatched.
+    if (close_requested_) {
+        close_requested_ = false;
+        return kCloseEvent;
+    }
+    if (msg.message == 0 || msg.message == WM_CLOSE) return kOtherEvent;
+    return static_cast<int>(msg.message);
+}
+
+bool Win32Platform::window_is_foreground() {
+    HWND foreground = GetForegroundWindow();
+    return window_ != nullptr && foreground == window_ && window_of_this_process(foreground);
+}
+
+LRESULT CALLBACK Win32Platform::window_proc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
+    return self->handle_message(hwnd, message, wparam, lparam);
+}
+
+LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const bool fullscreen_window = hwnd == fullscreen_window_ && hwnd != nullptr;
+    switch (message) {
+        case WM_CLOSE:
+            // Never destroyed from here: the shell decides, and the
+            // full-screen window belongs to DirectDraw until the display
+            // closes. Alt+F4 in full screen is seen by the keyboard.
+            if (hwnd == window_) close_requested_ = true;
+            return 0;
+        case WM_ACTIVATE:
+            if (fullscreen_window) fullscreen_active_ = LOWORD(wparam) != WA_INACTIVE;
+            break;
+        case WM_SYSCOMMAND:
+            // A bare Alt would open the system menu's keyboard loop and stall
+            // the picture until the next key; the program uses Alt itself.
+            if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+            break;
+        case WM_SYSCHAR:
+            // Alt+Return is the program's own: no beep for a missing mnemonic.
+            if (wparam == VK_RETURN) return 0;
+            break;
+        case WM_ERASEBKGND:
+            if (fullscreen_window) return 1;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// --- cursor and message box ---------------------------------------------------
+
+int Win32Platform::cursor_show(bool show) { return ShowCursor(show ? TRUE : FALSE); }
+
+void Win32Platform::message_box(const char* title, const char* text) {
+    // Owned by our window in front, if any; every other window of ours is
+    // disabled while the box is up, so nothing reacts behind it.
+    HWND foreground = GetForegroundWindow();
+    DisabledWindows disabled{window_of_this_process(foreground) ? foreground : nullptr, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &disable_other_window,
+                      reinterpret_cast<LPARAM>(&disabled));
+    MessageBoxA(disabled.owner, text, title, MB_OK | (disabled.owner ? 0u : MB_TASKMODAL));
+    for (HWND hwnd : disabled.windows)
+        if (IsWindow(hwnd)) EnableWindow(hwnd, TRUE);
+}
+
+// --- mouse --------------------------------------------------------------------
+
+bool Win32Platform::mouse_button(int button) {
+    // The physical buttons: GetAsyncKeyState ignores the system's swap.
+    const int key = button == 1 ? VK_LBUTTON : button == 2 ? VK_RBUTTON : 0;
+    return key != 0 && GetAsyncKeyState(key) != 0;
+}
+
+void Win32Platform::pointer_desktop(int& x, int& y) {
+    POINT point{0, 0};
+    GetCursorPos(&point);
+    x = point.x;
+    y = point.y;
+}
+
+void Win32Platform::pointer_client(int& x, int& y) {
+    x = y = -1;
+    if (window_ == nullptr) return;
+    POINT point{0, 0};
+    RECT client{0, 0, 0, 0};
+    if (!GetCursorPos(&point) || !ScreenToClient(window_, &point) ||
+        !GetClientRect(window_, &client))
+        return;
+    if (point.x >= 0 && point.x < client.right && point.y >= 0 && point.y < client.bottom) {
+        x = point.x;
+        y = point.y;
+    }
+}
+
+void Win32Platform::pointer_set(int x, int y) { SetCursorPos(x, y); }
+
+// --- files and environment ----------------------------------------------------
+
+bool Win32Platform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+    // Read-only files and files another program holds open for writing must
+    // still be readable: three ways of opening, the first that works wins.
+    static constexpr struct {
+        DWORD access, share;
+    } kAttempts[] = {
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
+        {GENERIC_READ, FILE_SHARE_READ},
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (const auto& attempt : kAttempts) {
+        file = CreateFileA(path.c_str(), attempt.access, attempt.share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 &&
+              static_cast<std::uint64_t>(size.QuadPart) <= out.max_size();
+    if (ok) {
+        out.assign(static_cast<std::size_t>(size.QuadPart), 0);
+        std::size_t done = 0;
+        while (ok && done < out.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+            DWORD got = 0;
+            ok = ReadFile(file, out.data() + done, chunk, &got, nullptr) != 0 && got > 0;
+            done += got;
+        }
+        if (!ok) out.clear();
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+PlatformFile* Win32Platform::file_create(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    auto* file = new PlatformFile{handle};
+    files_.insert(file);
+    return file;
+}
+
+bool Win32Platform::file_replace_contents(PlatformFile* file, const std::uint8_t* data,
+                                          std::size_t size) {
+    if (file == nullptr || files_.count(file) == 0) return false;
+    if (SetFilePointer(file->handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(file->handle, data + done, chunk, &wrote, nullptr) || wrote == 0)
+            return false;
+        done += wrote;
+    }
+    return SetEndOfFile(file->handle) != 0;
+}
+
+void Win32Platform::file_close(PlatformFile* file) {
+    if (file == nullptr || files_.erase(file) == 0) return;
+    CloseHandle(file->handle);
+    delete file;
+}
+
+bool Win32Platform::user_data_root(std::string& out) {
+    // A buffer of 255 bytes: at most 254 characters. A longer value (the
+    // call then reports the size it would need) counts as none, like a
+    // missing one, rather than a cut path that points somewhere else.
+    char buffer[255];
+    const DWORD length = GetEnvironmentVariableA("APPDATA", buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) return false;
+    out.assign(buffer, length);
+    return true;
+}
+
+char Win32Platform::path_separator() { return '\\'; }
+
+void Win32Platform::create_directory(const std::string& path) {
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+// --- randomness ---------------------------------------------------------------
+
+std::uint64_t Win32Platform::random_seed() {
+    if (hooks_.fixed_seed) return hooks_.seed;
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    std::uint64_t seed = mix64(timeGetTime());
+    seed = mix64(seed ^ GetCurrentThreadId());
+    return mix64(seed ^ static_cast<std::uint64_t>(counter.QuadPart));
+}
+
+}  // namespace cw

@@ -1,0 +1,215 @@
+// The program's own platform: Win32 windows and files, winmm's clock,
+// DirectDraw 7 for the display, Direct3D 7 for the device and DirectInput 7
+// for the keyboard. DirectDraw and DirectInput are loaded at run time, so
+// the program starts (and reports a display it cannot open) on a system
+// without them.
+#pragma once
+
+// First: the seam names Direct3D's states and values itself, and some of
+// them are macros in the Direct3D headers.
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef DIRECTINPUT_VERSION
+#define DIRECTINPUT_VERSION 0x0700
+#endif
+
+#include <windows.h>
+
+#include <ddraw.h>
+#include <d3d.h>
+#include <dinput.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace cw {
+
+// A texture surface and what the device needs to know of it.
+struct Texture {
+    IDirectDrawSurface7* surface = nullptr;
+    int number = 0;
+    int width = 0, height = 0;
+    PixelFormat format{};
+};
+
+struct PlatformFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+// Test-only switches, read from the environment at start-up. None is set
+// when the program is started normally, and then nothing changes.
+struct Win32TestHooks {
+    bool fixed_seed = false;
+    std::uint64_t seed = 0;
+    std::string capture_path;  // empty: no capture
+    int capture_step = 0;      // capture after this many rendered frames
+    int renders_seen = 0;
+    bool capture_pending = false;
+};
+
+class Win32Platform final : public Platform {
+public:
+    Win32Platform();
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    void start_services() override;
+    void end_services() override;
+    [[noreturn]] void exit_process(int code) override;
+
+    void desktop_size(int& width, int& height) override;
+
+    bool composition_load() override;
+    bool composition_has_switch() override;
+    void composition_enable(bool enable) override;
+    void composition_free() override;
+
+    std::uint32_t clock_ms() override;
+    void sleep_ms(std::uint32_t ms) override;
+    std::uint64_t counter_now() override;
+    std::uint64_t counter_frequency() override;
+    void timer_begin_period(std::uint32_t ms) override;
+    void timer_end_period(std::uint32_t ms) override;
+
+    void window_open(int client_width, int client_height, const char* title) override;
+    void window_close() override;
+    int window_fetch_event() override;
+    bool window_is_foreground() override;
+
+    bool display_open_windowed(int width, int height) override;
+    bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
+                                 int vsync_mode, int refresh_rate) override;
+    void display_close() override;
+    void display_clear(std::uint32_t rgb) override;
+    void display_present() override;
+    bool display_is_active() override;
+    void display_send_minimise() override;
+
+    int cursor_show(bool show) override;
+    void message_box(const char* title, const char* text) override;
+
+    bool device_exists() override;
+    bool device_create() override;
+    bool device_begin_scene() override;
+    void device_end_scene() override;
+    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
+    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                        std::uint32_t value) override;
+    void device_set_viewport(const Viewport& viewport) override;
+    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
+                      std::uint32_t stencil) override;
+    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
+    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                               const ScreenVertex* vertices, std::uint32_t count,
+                               std::uint32_t flags) override;
+    void device_set_default_colour_key(std::uint32_t rgb) override;
+
+    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
+    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
+    void texture_unlock(TextureHandle texture) override;
+    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
+    void texture_free(int number) override;
+
+    bool keyboard_setup() override;
+    void keyboard_acquire() override;
+    bool keyboard_read(std::uint8_t (&keys)[256]) override;
+
+    bool mouse_button(int button) override;
+    void pointer_desktop(int& x, int& y) override;
+    void pointer_client(int& x, int& y) override;
+    void pointer_set(int x, int y) override;
+
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    PlatformFile* file_create(const std::string& path) override;
+    bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
+                               std::size_t size) override;
+    void file_close(PlatformFile* file) override;
+    bool user_data_root(std::string& out) override;
+    char path_separator() override;
+    void create_directory(const std::string& path) override;
+
+    std::uint64_t random_seed() override;
+
+private:
+    enum class DisplayKind { none, windowed, fullscreen };
+
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+    void register_window_classes();
+    HWND display_window() const;
+    void close_all_windows();
+
+    // DirectDraw and its Direct3D interface, made on the first display open.
+    bool start_display_service();
+    void stop_display_service();
+    bool create_windowed_surfaces(int width, int height);
+    bool create_fullscreen_surfaces();
+    void release_surfaces();
+    void release_device();
+    void release_all_textures();
+    void present_windowed();
+    void present_fullscreen();
+    void flip_fullscreen();
+    void restore_fullscreen();
+    void wait_for_scan_line(long line, bool sleep_between_polls, std::uint64_t give_up_ticks);
+
+    void stop_keyboard_service();
+
+    void read_test_hooks();
+    void note_render();
+    void capture_back_buffer();
+    bool write_back_buffer_bmp(const std::string& path);
+
+    HINSTANCE instance_ = nullptr;
+    bool classes_registered_ = false;
+    HWND window_ = nullptr;             // the program's window
+    HWND fullscreen_window_ = nullptr;  // the platform's own, for exclusive mode
+    bool close_requested_ = false;
+
+    HMODULE composition_library_ = nullptr;
+    FARPROC enable_composition_ = nullptr;
+
+    HMODULE ddraw_library_ = nullptr;
+    IDirectDraw7* ddraw_ = nullptr;
+    IDirect3D7* d3d_ = nullptr;
+
+    DisplayKind display_ = DisplayKind::none;
+    IDirectDrawSurface7* front_ = nullptr;
+    IDirectDrawSurface7* back_ = nullptr;
+    IDirectDrawClipper* clipper_ = nullptr;
+    int display_width_ = 0, display_height_ = 0;
+    int display_bits_ = 0, vsync_mode_ = 0, refresh_rate_ = 0;
+    bool fullscreen_active_ = false;
+    bool fullscreen_cursor_hidden_ = false;
+    bool fullscreen_period_ = false;
+    bool exclusive_ = false;
+    std::uint64_t frame_limit_ticks_ = 0;  // windowed: least counter ticks between presents
+    std::uint64_t last_present_ticks_ = 0;
+
+    IDirect3DDevice7* device_ = nullptr;
+    D3DVIEWPORT7 device_viewport_{};
+    std::map<int, Texture*> textures_;
+    bool has_default_colour_key_ = false;
+    std::uint32_t default_colour_key_ = 0;
+
+    HMODULE dinput_library_ = nullptr;
+    IDirectInput7A* dinput_ = nullptr;
+    IDirectInputDevice7A* keyboard_ = nullptr;
+
+    std::set<PlatformFile*> files_;
+
+    std::uint64_t counter_frequency_ = 0;
+    Win32TestHooks hooks_;
+};
+
+}  // namespace cw
