@@ -1,0 +1,566 @@
+#include "platform/headless/headless_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace cw {
+
+namespace {
+
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
+// The windowed display presents at most 61 frames per second.
+constexpr std::uint64_t kWindowedFramesPerSecond = 61;
+// Largest display side the memory framebuffers accept.
+constexpr int kMaxDisplaySide = 16384;
+
+TextureHandle handle_of(std::uintptr_t id) { return reinterpret_cast<TextureHandle>(id); }
+std::uintptr_t id_of(TextureHandle handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+bool counted_failure(int every, int attempt) { return every > 0 && attempt % every == 0; }
+
+}  // namespace
+
+struct HeadlessPlatform::OpenFile {
+    std::string path;
+    std::fstream stream;
+};
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : options_(std::move(options)), real_start_(std::chrono::steady_clock::now()) {
+    pointer_x_ = -1;  // no pointer on a headless desktop until one is scripted
+    pointer_y_ = -1;
+}
+
+HeadlessPlatform::~HeadlessPlatform() = default;
+
+// --- drivers -----------------------------------------------------------------
+void HeadlessPlatform::advance_ms(std::uint32_t ms) {
+    if (!options_.real_clock) virtual_us_ += std::uint64_t{ms} * 1000;
+}
+
+void HeadlessPlatform::post_window_event(int event) { window_events_.push_back(event); }
+void HeadlessPlatform::set_active(bool active) { active_ = active; }
+void HeadlessPlatform::set_foreground(bool foreground) { foreground_ = foreground; }
+
+void HeadlessPlatform::set_key(int scancode, bool down) {
+    if (scancode >= 0 && scancode < 256) keys_[scancode] = down ? 0x80 : 0;
+}
+
+void HeadlessPlatform::set_button(int button, bool down) {
+    if (button < 1 || button > 2) return;
+    button_held_[button] = down;
+    if (down) button_clicked_[button] = true;
+}
+
+void HeadlessPlatform::click_button(int button) {
+    if (button >= 1 && button <= 2) button_clicked_[button] = true;
+}
+
+void HeadlessPlatform::set_pointer_desktop(int x, int y) {
+    pointer_x_ = x;
+    pointer_y_ = y;
+}
+
+// --- what happened -------------------------------------------------------------
+FrameView HeadlessPlatform::back_buffer() const {
+    if (back_.empty()) return FrameView{nullptr, 0, 0, 0};
+    return FrameView{back_.data(), display_width_, display_height_, display_width_};
+}
+
+FrameView HeadlessPlatform::front_buffer() const {
+    if (front_.empty()) return FrameView{nullptr, 0, 0, 0};
+    return FrameView{front_.data(), display_width_, display_height_, display_width_};
+}
+
+const SoftwareTexture* HeadlessPlatform::texture(int number) const {
+    auto it = textures_.find(number);
+    return it == textures_.end() ? nullptr : it->second.texture.get();
+}
+
+// --- start and end -------------------------------------------------------------
+void HeadlessPlatform::start_services() { services_started_ = true; }
+
+void HeadlessPlatform::end_services() {
+    // The program's order: windows, open files, libraries, the device and
+    // images, the display; the keyboard last.
+    window_close();
+    files_.clear();
+    composition_free();
+    display_close();
+    keyboard_ready_ = false;
+    services_started_ = false;
+    ++services_ended_;
+}
+
+void HeadlessPlatform::exit_process(int code) { throw ProcessExit{code}; }
+
+void HeadlessPlatform::desktop_size(int& width, int& height) {
+    width = options_.desktop_width;
+    height = options_.desktop_height;
+}
+
+// --- composition ---------------------------------------------------------------
+bool HeadlessPlatform::composition_load() {
+    composition_loaded_ = options_.composition_available;
+    return composition_loaded_;
+}
+bool HeadlessPlatform::composition_has_switch() { return composition_loaded_; }
+void HeadlessPlatform::composition_enable(bool enable) {
+    if (composition_loaded_) composition_enabled_ = enable;
+}
+void HeadlessPlatform::composition_free() { composition_loaded_ = false; }
+
+// --- clock ---------------------------------------------------------------------
+std::uint64_t HeadlessPlatform::now_us() {
+    if (!options_.real_clock) return virtual_us_;
+    auto elapsed = std::chrono::steady_clock::now() - real_start_;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+std::uint32_t HeadlessPlatform::clock_ms() {
+    return options_.clock_start_ms + static_cast<std::uint32_t>(now_us() / 1000);
+}
+
+void HeadlessPlatform::sleep_ms(std::uint32_t ms) {
+    if (options_.real_clock)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else
+        virtual_us_ += std::uint64_t{ms} * 1000;
+}
+
+std::uint64_t HeadlessPlatform::counter_now() { return now_us(); }
+std::uint64_t HeadlessPlatform::counter_frequency() { return kMicrosecondsPerSecond; }
+void HeadlessPlatform::timer_begin_period(std::uint32_t) { ++timer_periods_; }
+void HeadlessPlatform::timer_end_period(std::uint32_t) { --timer_periods_; }
+
+// --- window --------------------------------------------------------------------
+void HeadlessPlatform::window_open(int client_width, int client_height, const char* title) {
+    window_open_ = true;
+    window_width_ = client_width;
+    window_height_ = client_height;
+    window_title_ = title != nullptr ? title : "";
+    // Centred on the desktop, the frame limited to the screen.
+    window_x_ = std::max(0, (options_.desktop_width - client_width) / 2);
+    window_y_ = std::max(0, (options_.desktop_height - client_height) / 2);
+    ++windows_opened_;
+}
+
+void HeadlessPlatform::window_close() {
+    if (!window_open_) return;
+    window_open_ = false;
+    window_events_.clear();  // messages die with their window
+}
+
+int HeadlessPlatform::window_fetch_event() {
+    if (!window_open_ || window_events_.empty()) return 0;
+    int event = window_events_.front();
+    window_events_.pop_front();
+    return event;
+}
+
+bool HeadlessPlatform::window_is_foreground() { return window_open_ && foreground_; }
+
+// --- display -------------------------------------------------------------------
+bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int bits_per_pixel) {
+    display_close();
+    ++display_opens_;
+    bool windowed = kind == DisplayKind::windowed;
+    int nth = windowed ? ++windowed_opens_ : ++fullscreen_opens_;
+    if (!windowed) --cursor_counter_;  // the full-screen window hides the cursor before the mode is set
+
+    bool refused = width <= 0 || height <= 0 || width > kMaxDisplaySide ||
+                   height > kMaxDisplaySide || display_opens_ == options_.fail_display_open_at;
+    if (windowed) {
+        refused = refused || !window_open_ || options_.windowed_open_fails ||
+                  nth == options_.fail_windowed_open_at;
+    } else {
+        // The memory framebuffers are 32-bit: other depths are modes this
+        // display cannot set.
+        refused = refused || bits_per_pixel != 32 || options_.fullscreen_open_fails ||
+                  nth == options_.fail_fullscreen_open_at ||
+                  (options_.fullscreen_desktop_size_only &&
+                   (width != options_.desktop_width || height != options_.desktop_height)) ||
+                  (options_.fullscreen_mode_refused && options_.fullscreen_mode_refused(width, height));
+    }
+    if (refused) return false;
+
+    try {
+        std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        back_.assign(pixels, 0u);
+        front_.assign(pixels, 0u);
+    } catch (const std::bad_alloc&) {
+        back_.clear();
+        front_.clear();
+        return false;
+    }
+    display_kind_ = kind;
+    display_width_ = width;
+    display_height_ = height;
+    active_ = true;
+    have_windowed_present_ = false;
+    if (!windowed) ++timer_periods_;  // 1 ms while the full screen is open
+    return true;
+}
+
+bool HeadlessPlatform::display_open_windowed(int width, int height) {
+    return open_display(DisplayKind::windowed, width, height, 32);
+}
+
+bool HeadlessPlatform::display_open_fullscreen(int width, int height, int bits_per_pixel,
+                                               const char* title, int vsync_mode,
+                                               int refresh_rate) {
+    fs_bits_ = bits_per_pixel;
+    fs_vsync_ = vsync_mode;
+    fs_refresh_ = refresh_rate;
+    fs_title_ = title != nullptr ? title : "";
+    return open_display(DisplayKind::fullscreen, width, height, bits_per_pixel);
+}
+
+void HeadlessPlatform::display_close() {
+    if (display_kind_ == DisplayKind::none) return;
+    device_.reset();
+    for (auto& [number, entry] : textures_) {
+        live_.erase(entry.id);
+        ++textures_freed_;
+    }
+    textures_.clear();
+    if (display_kind_ == DisplayKind::fullscreen) {
+        --timer_periods_;
+        ++cursor_counter_;
+    }
+    have_windowed_present_ = false;
+    // The buffers keep the last picture for inspection until the next open.
+    display_kind_ = DisplayKind::none;
+}
+
+void HeadlessPlatform::display_clear(std::uint32_t rgb) {
+    if (display_kind_ == DisplayKind::none) return;
+    fill_framebuffer(back_target(), rgb);
+}
+
+void HeadlessPlatform::display_present() {
+    if (display_kind_ == DisplayKind::none) return;
+    if (display_kind_ == DisplayKind::fullscreen) {
+        // Messages first (a headless window has none), then the flip, only
+        // while the display is active.
+        if (!active_) {
+            ++presents_skipped_;
+            return;
+        }
+    } else if (options_.windowed_frame_limit && have_windowed_present_) {
+        // Wait, without sleeping, until more than 1/61 s has passed.
+        auto passed = [&](std::uint64_t now) {
+            return (now - last_windowed_present_us_) * kWindowedFramesPerSecond >
+                   kMicrosecondsPerSecond;
+        };
+        if (!options_.real_clock) {
+            if (!passed(virtual_us_))
+                virtual_us_ = last_windowed_present_us_ +
+                              kMicrosecondsPerSecond / kWindowedFramesPerSecond + 1;
+        } else {
+            while (!passed(now_us())) {
+            }
+        }
+    }
+    std::copy(back_.begin(), back_.end(), front_.begin());
+    ++presents_;
+    if (display_kind_ == DisplayKind::windowed) {
+        last_windowed_present_us_ = now_us();
+        have_windowed_present_ = true;
+    }
+}
+
+bool HeadlessPlatform::display_is_active() {
+    if (display_kind_ == DisplayKind::fullscreen) return active_;
+    if (display_kind_ == DisplayKind::windowed) return window_is_foreground();
+    return false;
+}
+
+void HeadlessPlatform::display_send_minimise() {
+    ++minimise_messages_;
+    // A minimised window is no longer the active one.
+    if (display_kind_ == DisplayKind::fullscreen) active_ = false;
+    if (display_kind_ == DisplayKind::windowed) foreground_ = false;
+}
+
+// --- cursor and message box ------------------------------------------------------
+int HeadlessPlatform::cursor_show(bool show) {
+    cursor_counter_ += show ? 1 : -1;
+    return cursor_counter_;
+}
+
+void HeadlessPlatform::message_box(const char* title, const char* text) {
+    std::string line = std::string(title != nullptr ? title : "") + ": " + (text != nullptr ? text : "");
+    if (options_.echo_message_boxes) std::fprintf(stderr, "%s\n", line.c_str());
+    message_boxes_.push_back(std::move(line));
+}
+
+// --- device ----------------------------------------------------------------------
+Framebuffer HeadlessPlatform::back_target() {
+    return Framebuffer{back_.data(), display_width_, display_height_, display_width_};
+}
+
+bool HeadlessPlatform::device_exists() { return device_ != nullptr; }
+
+bool HeadlessPlatform::device_create() {
+    if (display_kind_ == DisplayKind::none) return false;
+    device_ = std::make_unique<SoftwareDevice>(back_target());
+    return true;
+}
+
+bool HeadlessPlatform::device_begin_scene() { return device_ && device_->begin_scene(); }
+void HeadlessPlatform::device_end_scene() {
+    if (device_) device_->end_scene();
+}
+
+void HeadlessPlatform::device_set_render_state(std::uint32_t state, std::uint32_t value) {
+    if (device_) device_->set_render_state(state, value);
+}
+
+void HeadlessPlatform::device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                                      std::uint32_t value) {
+    if (device_) device_->set_texture_stage_state(stage, state, value);
+}
+
+void HeadlessPlatform::device_set_viewport(const Viewport& viewport) {
+    if (device_) device_->set_viewport(viewport);
+}
+
+void HeadlessPlatform::device_clear(std::uint32_t flags, std::uint32_t colour, float,
+                                    std::uint32_t) {
+    if (device_) device_->clear(flags, colour);
+}
+
+void HeadlessPlatform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
+    if (!device_) return;
+    std::shared_ptr<SoftwareTexture> t = lookup(texture);
+    device_->set_texture(stage, std::move(t));
+}
+
+void HeadlessPlatform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                                             const ScreenVertex* vertices, std::uint32_t count,
+                                             std::uint32_t) {
+    if (device_) device_->draw_primitive(primitive, fvf, vertices, count);
+}
+
+void HeadlessPlatform::device_set_default_colour_key(std::uint32_t rgb) {
+    have_default_key_ = true;
+    default_key_ = rgb & 0x00FFFFFFu;
+}
+
+// --- textures --------------------------------------------------------------------
+std::shared_ptr<SoftwareTexture> HeadlessPlatform::lookup(TextureHandle handle) {
+    if (handle == nullptr) return nullptr;
+    auto it = live_.find(id_of(handle));
+    if (it == live_.end()) {
+        ++stale_handle_uses_;
+        return nullptr;
+    }
+    return it->second;
+}
+
+TextureHandle HeadlessPlatform::texture_create(int number, int width, int height, bool alpha) {
+    texture_free(number);
+    ++texture_create_attempts_;
+    if (options_.texture_create_fails ||
+        counted_failure(options_.texture_create_fail_every, texture_create_attempts_))
+        return nullptr;
+    std::shared_ptr<SoftwareTexture> texture = SoftwareTexture::create(width, height, alpha);
+    if (!texture) return nullptr;
+    if (!alpha && have_default_key_) {
+        texture->has_colour_key = true;
+        texture->colour_key = default_key_;
+    }
+    std::uintptr_t id = next_texture_id_++;  // never reused, so stale handles stay stale
+    live_[id] = texture;
+    textures_[number] = TextureEntry{id, std::move(texture)};
+    ++textures_created_;
+    return handle_of(id);
+}
+
+bool HeadlessPlatform::texture_lock(TextureHandle handle, LockedSurface& out) {
+    std::shared_ptr<SoftwareTexture> texture = lookup(handle);
+    if (!texture) return false;
+    ++texture_lock_attempts_;
+    if (options_.texture_lock_fails ||
+        counted_failure(options_.texture_lock_fail_every, texture_lock_attempts_))
+        return false;
+    out.bits = texture->texels.data();
+    out.pitch = texture->width * 4;
+    out.width = texture->width;
+    out.height = texture->height;
+    out.format = texture->format();
+    return true;
+}
+
+void HeadlessPlatform::texture_unlock(TextureHandle handle) { lookup(handle); }
+
+void HeadlessPlatform::texture_set_colour_key(TextureHandle handle, std::uint32_t key) {
+    std::shared_ptr<SoftwareTexture> texture = lookup(handle);
+    if (!texture) return;
+    texture->has_colour_key = true;
+    texture->colour_key = key;
+}
+
+void HeadlessPlatform::texture_free(int number) {
+    auto it = textures_.find(number);
+    if (it == textures_.end()) return;
+    live_.erase(it->second.id);
+    textures_.erase(it);
+    ++textures_freed_;
+}
+
+// --- keyboard and mouse ----------------------------------------------------------
+bool HeadlessPlatform::keyboard_setup() {
+    keyboard_ready_ = options_.keyboard_available;
+    return keyboard_ready_;
+}
+
+void HeadlessPlatform::keyboard_acquire() {}
+
+bool HeadlessPlatform::keyboard_read(std::uint8_t (&keys)[256]) {
+    if (!keyboard_ready_) return false;
+    std::copy(std::begin(keys_), std::end(keys_), std::begin(keys));
+    return true;
+}
+
+bool HeadlessPlatform::mouse_button(int button) {
+    if (button < 1 || button > 2) return false;
+    bool result = button_held_[button] || button_clicked_[button];
+    button_clicked_[button] = false;
+    return result;
+}
+
+void HeadlessPlatform::pointer_desktop(int& x, int& y) {
+    x = pointer_x_;
+    y = pointer_y_;
+}
+
+void HeadlessPlatform::pointer_client(int& x, int& y) {
+    x = -1;
+    y = -1;
+    if (!window_open_) return;
+    int cx = pointer_x_ - window_x_, cy = pointer_y_ - window_y_;
+    if (cx < 0 || cy < 0 || cx >= window_width_ || cy >= window_height_) return;
+    x = cx;
+    y = cy;
+}
+
+void HeadlessPlatform::pointer_set(int x, int y) {
+    // The system keeps the pointer on the desktop.
+    pointer_x_ = std::clamp(x, 0, std::max(0, options_.desktop_width - 1));
+    pointer_y_ = std::clamp(y, 0, std::max(0, options_.desktop_height - 1));
+}
+
+// --- files and environment --------------------------------------------------------
+bool HeadlessPlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<std::uint8_t> data;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        data.insert(data.end(), buffer, buffer + in.gcount());
+    }
+    if (in.bad()) return false;
+    out = std::move(data);
+    return true;
+}
+
+PlatformFile* HeadlessPlatform::file_create(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
+    if (!std::filesystem::exists(path, ec)) {
+        // Appending creates the file without touching one that appeared meanwhile.
+        std::ofstream create(path, std::ios::binary | std::ios::app);
+        if (!create) return nullptr;
+    }
+    auto file = std::make_unique<OpenFile>();
+    file->path = path;
+    file->stream.open(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file->stream) return nullptr;
+    PlatformFile* handle = reinterpret_cast<PlatformFile*>(file.get());
+    files_.push_back(std::move(file));
+    return handle;
+}
+
+bool HeadlessPlatform::file_replace_contents(PlatformFile* handle, const std::uint8_t* data,
+                                             std::size_t size) {
+    auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) {
+        return reinterpret_cast<PlatformFile*>(f.get()) == handle;
+    });
+    if (it == files_.end()) return false;
+    OpenFile& file = **it;
+    file.stream.clear();
+    file.stream.seekp(0);
+    if (size > 0)
+        file.stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    file.stream.flush();
+    bool ok = static_cast<bool>(file.stream);
+    // Cut what an older, longer content left behind. The stream is closed
+    // around the cut so that no buffered byte lands after it.
+    file.stream.close();
+    std::error_code ec;
+    std::filesystem::resize_file(file.path, size, ec);
+    ok = ok && !ec;
+    file.stream.open(file.path, std::ios::binary | std::ios::in | std::ios::out);
+    return ok && static_cast<bool>(file.stream);
+}
+
+void HeadlessPlatform::file_close(PlatformFile* handle) {
+    auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) {
+        return reinterpret_cast<PlatformFile*>(f.get()) == handle;
+    });
+    if (it != files_.end()) files_.erase(it);
+}
+
+bool HeadlessPlatform::user_data_root(std::string& out) {
+    if (options_.user_data_root) {
+        if (options_.user_data_root->empty()) return false;
+        out = *options_.user_data_root;
+        return true;
+    }
+    auto env = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value != nullptr ? value : "";
+    };
+#if defined(_WIN32)
+    std::string root = env("APPDATA");
+#else
+    std::string root = env("XDG_CONFIG_HOME");
+    if (root.empty()) {
+        std::string home = env("HOME");
+        if (!home.empty()) root = home + "/.config";
+    }
+#endif
+    if (root.empty()) return false;
+    out = root;
+    return true;
+}
+
+char HeadlessPlatform::path_separator() {
+#if defined(_WIN32)
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+void HeadlessPlatform::create_directory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directory(path, ec);
+}
+
+std::uint64_t HeadlessPlatform::random_seed() { return options_.random_seed; }
+
+}  // namespace cw

@@ -1,0 +1,110 @@
+#include "platform/headless/png_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace cw {
+
+bool write_png_rgb(const std::string& path, const FrameView& frame) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return false;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width) *
+                                  static_cast<std::size_t>(frame.height) * 3);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            std::uint32_t p = frame.at(x, y);
+            *out++ = static_cast<std::uint8_t>(p >> 16);
+            *out++ = static_cast<std::uint8_t>(p >> 8);
+            *out++ = static_cast<std::uint8_t>(p);
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
+    image.format = PNG_FORMAT_RGB;
+    int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    return ok != 0;
+}
+
+bool read_png_rgb(const std::string& path, PngImage& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    for (std::uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels = std::move(pixels);
+    return true;
+}
+
+long compare_frames(const FrameView& expected, const FrameView& actual, const std::string& path) {
+    const bool same_size = expected.width == actual.width && expected.height == actual.height;
+    const int w = std::max(expected.width, actual.width);
+    const int h = std::max(expected.height, actual.height);
+    std::vector<std::uint32_t> diff(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    long differing = 0;
+    int largest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool in_e = x < expected.width && y < expected.height;
+            bool in_a = x < actual.width && y < actual.height;
+            int d = 0;
+            if (!same_size || !in_e || !in_a) {
+                d = 255;
+            } else {
+                std::uint32_t e = expected.at(x, y), a = actual.at(x, y);
+                for (int c = 0; c < 24; c += 8)
+                    d = std::max(d, std::abs(static_cast<int>((e >> c) & 0xFF) -
+                                             static_cast<int>((a >> c) & 0xFF)));
+            }
+            if (d == 0) continue;
+            ++differing;
+            largest = std::max(largest, d);
+            diff[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                 static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(d);
+        }
+    if (differing == 0) return 0;
+
+    // Expected | actual | difference, with a 4-pixel grey gutter between them.
+    constexpr int kGutter = 4;
+    const int sheet_w = 3 * w + 2 * kGutter;
+    std::vector<std::uint32_t> sheet(static_cast<std::size_t>(sheet_w) * static_cast<std::size_t>(h),
+                                     0x00808080u);
+    auto put = [&](int x, int y, std::uint32_t p) {
+        sheet[static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet_w) +
+              static_cast<std::size_t>(x)] = p;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x < expected.width && y < expected.height) put(x, y, expected.at(x, y));
+            if (x < actual.width && y < actual.height) put(w + kGutter + x, y, actual.at(x, y));
+            int d = static_cast<int>(diff[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                          static_cast<std::size_t>(x)]);
+            std::uint32_t shown = 0;
+            if (!same_size) {
+                shown = d ? 0x00FFFFFFu : 0;
+            } else if (d) {
+                // Even a difference of one shows as a clear red.
+                int level = 64 + (191 * d) / std::max(largest, 1);
+                shown = static_cast<std::uint32_t>(level) << 16;
+            }
+            put(2 * (w + kGutter) + x, y, shown);
+        }
+    write_png_rgb(path, FrameView{sheet.data(), sheet_w, h, sheet_w});
+    return differing;
+}
+
+}  // namespace cw

@@ -1,0 +1,803 @@
+#include "platform/headless/software_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CW_HAVE_SSE2 1
+#endif
+
+namespace cw {
+
+namespace {
+
+// Direct3D 7 values the device understands beyond those the seam names.
+enum : std::uint32_t {
+    kBlendZero = 1,
+    kBlendDestAlpha = 7,
+    kBlendInvDestAlpha = 8,
+    kBlendDestColour = 9,
+    kBlendInvDestColour = 10,
+    kBlendSrcAlphaSat = 11,
+    kBlendBothSrcAlpha = 12,
+    kBlendBothInvSrcAlpha = 13,
+
+    kCullClockwise = 2,
+    kCullCounterClockwise = 3,
+
+    kTssAddressU = 13,
+    kTssAddressV = 14,
+    kTssMipFilter = 18,
+    kAddressWrap = 1,
+    kAddressMirror = 2,
+
+    kArgSelectMask = 0x0F,
+    kArgCurrent = 1,
+};
+
+constexpr int kMaxStages = 8;
+
+// Vertex values are floats; all arithmetic on them is done in double.
+inline double wide(float f) { return static_cast<double>(f); }
+constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
+
+// round(a * b / 255) for 8-bit a and b, exactly.
+inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Where a stage-0 operand comes from.
+enum Operand : std::uint8_t { kFromTexture, kFromDiffuse, kFromOne };
+
+// Blend factors after folding away what an X8R8G8B8 target makes constant.
+enum Factor : std::uint8_t {
+    kZero,
+    kOne,
+    kSrcColour,
+    kInvSrcColour,
+    kSrcAlpha,
+    kInvSrcAlpha,
+    kDstColour,
+    kInvDstColour,
+};
+
+inline std::uint32_t factor_value(Factor f, std::uint32_t s, std::uint32_t a, std::uint32_t d) {
+    switch (f) {
+        case kZero: return 0;
+        case kOne: return 255;
+        case kSrcColour: return s;
+        case kInvSrcColour: return 255 - s;
+        case kSrcAlpha: return a;
+        case kInvSrcAlpha: return 255 - a;
+        case kDstColour: return d;
+        case kInvDstColour: return 255 - d;
+    }
+    return 0;
+}
+
+inline std::uint32_t operand(Operand o, std::uint32_t texture, std::uint32_t diffuse) {
+    return o == kFromTexture ? texture : o == kFromDiffuse ? diffuse : 255u;
+}
+
+inline std::int32_t clamp_index(double t) {
+    // Far outside any texture: keeps the conversion defined for wild input.
+    if (!(t > -1.0e9)) return -1000000000;
+    if (t > 1.0e9) return 1000000000;
+    return static_cast<std::int32_t>(std::floor(t));
+}
+
+inline std::int32_t address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+    if (mode == kAddressWrap) {
+        std::int32_t m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    if (mode == kAddressMirror) {
+        std::int32_t period = 2 * size;
+        std::int32_t m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    // Clamp, and border (which the program never uses) taken as clamp.
+    return std::clamp(i, 0, size - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Span kernels: dst = saturate(P + round(dst * Q / 255)) per channel, where P
+// is the source term already scaled by its factor and Q the destination
+// factor. A keyed pixel has P = 0 and Q = 255, which leaves dst exactly as it
+// was; the top byte of Q is 0, which keeps the target's top byte 0.
+
+void blend_span_general(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
+                        int n) {
+    int i = 0;
+#if defined(CW_HAVE_SSE2)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i shift = _mm_cvtsi32_si128(8);
+    for (; i + 4 <= n; i += 4) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // d * f + 128 stays below 65536, so 16-bit lanes hold it unsigned.
+        __m128i lo = _mm_add_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(f, zero)), half);
+        __m128i hi = _mm_add_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(f, zero)), half);
+        lo = _mm_srl_epi16(_mm_add_epi16(lo, _mm_srl_epi16(lo, shift)), shift);
+        hi = _mm_srl_epi16(_mm_add_epi16(hi, _mm_srl_epi16(hi, shift)), shift);
+        __m128i r = _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint32_t d = dst[i], s = p[i], f = q[i], out = 0;
+        for (int c = 0; c < 24; c += 8) {
+            std::uint32_t v = ((s >> c) & 0xFF) + mul255((d >> c) & 0xFF, (f >> c) & 0xFF);
+            out |= std::min(v, 255u) << c;
+        }
+        dst[i] = out;
+    }
+}
+
+// The destination factor is one: only the saturated add remains.
+void blend_span_add(std::uint32_t* dst, const std::uint32_t* p, int n) {
+    int i = 0;
+#if defined(CW_HAVE_SSE2)
+    for (; i + 4 <= n; i += 4) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(d, s));
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint32_t d = dst[i], s = p[i], out = 0;
+        for (int c = 0; c < 24; c += 8) {
+            std::uint32_t v = ((s >> c) & 0xFF) + ((d >> c) & 0xFF);
+            out |= std::min(v, 255u) << c;
+        }
+        dst[i] = out;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+struct SoftwareDevice::Pipeline {
+    const SoftwareTexture* texture = nullptr;
+    Operand colour_a = kFromTexture, colour_b = kFromDiffuse;
+    Operand alpha_a = kFromDiffuse, alpha_b = kFromOne;
+    Factor src = kOne, dst = kZero;
+    bool dst_dependent = false;
+    bool keyed = false;           // colour keying on and the texture has a key
+    std::uint32_t key = 0;        // compared under key_mask
+    std::uint32_t key_mask = 0;
+    std::uint32_t alpha_fill = 0; // ORed into texels of surfaces without alpha
+    bool mag_linear = false, min_linear = false;
+    std::uint32_t address_u = kAddressWrap, address_v = kAddressWrap;
+    std::uint32_t cull = kCullCounterClockwise;
+
+    // Stage 0 for one texel (ARGB) and the diffuse colour (ARGB): the source
+    // colour's channels and its alpha.
+    void stage(std::uint32_t texel, std::uint32_t diffuse, std::uint32_t (&s)[3],
+               std::uint32_t& a) const {
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t t = (texel >> (8 * c)) & 0xFF, d = (diffuse >> (8 * c)) & 0xFF;
+            s[c] = mul255(operand(colour_a, t, d), operand(colour_b, t, d));
+        }
+        std::uint32_t ta = texel >> 24, da = diffuse >> 24;
+        a = mul255(operand(alpha_a, ta, da), operand(alpha_b, ta, da));
+    }
+
+    // The span terms of one source pixel (destination-independent factors).
+    void span_terms(std::uint32_t texel, std::uint32_t diffuse, std::uint32_t& p,
+                    std::uint32_t& q) const {
+        std::uint32_t s[3], a;
+        stage(texel, diffuse, s, a);
+        p = 0;
+        q = 0;
+        for (int c = 0; c < 3; ++c) {
+            p |= mul255(s[c], factor_value(src, s[c], a, 0)) << (8 * c);
+            q |= factor_value(dst, s[c], a, 0) << (8 * c);
+        }
+    }
+
+    std::uint32_t blend(std::uint32_t d, const std::uint32_t (&s)[3], std::uint32_t a) const {
+        std::uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t dc = (d >> (8 * c)) & 0xFF;
+            std::uint32_t v = mul255(s[c], factor_value(src, s[c], a, dc)) +
+                              mul255(dc, factor_value(dst, s[c], a, dc));
+            out |= std::min(v, 255u) << (8 * c);
+        }
+        return out;
+    }
+
+    bool is_keyed(std::uint32_t raw_texel) const {
+        return keyed && (raw_texel & key_mask) == key;
+    }
+};
+
+// ---------------------------------------------------------------------------
+void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb) {
+    if (target.pixels == nullptr) return;
+    for (int y = 0; y < target.height; ++y) {
+        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+        std::fill(row, row + target.width, rgb & kRgbMask);
+    }
+}
+
+PixelFormat SoftwareTexture::format() const {
+    return PixelFormat{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, alpha ? 0xFF000000u : 0u};
+}
+
+std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, bool alpha) {
+    // The largest surface the device accepts; far beyond the 1024 texels the
+    // program uses, and small enough that the size cannot overflow.
+    constexpr int kMaxSide = 16384;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    auto texture = std::shared_ptr<SoftwareTexture>(new (std::nothrow) SoftwareTexture);
+    if (!texture) return nullptr;
+    try {
+        texture->texels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                               0u);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    texture->width = width;
+    texture->height = height;
+    texture->alpha = alpha;
+    return texture;
+}
+
+// ---------------------------------------------------------------------------
+SoftwareDevice::SoftwareDevice(const Framebuffer& target) {
+    // Direct3D 7's documented defaults, so that a draw before any state is
+    // set behaves as it would there.
+    render_states_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    render_states_[D3DRENDERSTATE_DESTBLEND] = kBlendZero;
+    render_states_[D3DRENDERSTATE_CULLMODE] = kCullCounterClockwise;
+    render_states_[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
+    render_states_[D3DRENDERSTATE_COLORKEYENABLE] = 0;
+    render_states_[D3DRENDERSTATE_LIGHTING] = 1;
+    render_states_[D3DRENDERSTATE_AMBIENT] = 0;
+    for (std::uint32_t stage = 0; stage < kMaxStages; ++stage) {
+        auto set = [&](std::uint32_t state, std::uint32_t value) {
+            stage_states_[stage << 16 | state] = value;
+        };
+        set(D3DTSS_COLOROP, stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        set(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        set(D3DTSS_COLORARG2, kArgCurrent);
+        set(D3DTSS_ALPHAOP, stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+        set(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        set(D3DTSS_ALPHAARG2, kArgCurrent);
+        set(D3DTSS_ADDRESS, kAddressWrap);
+        set(kTssAddressU, kAddressWrap);
+        set(kTssAddressV, kAddressWrap);
+        set(D3DTSS_MAGFILTER, D3DTFG_POINT);
+        set(D3DTSS_MINFILTER, D3DTFN_POINT);
+        set(kTssMipFilter, 1);
+    }
+    set_target(target);
+}
+
+void SoftwareDevice::set_target(const Framebuffer& target) {
+    target_ = target;
+    viewport_ = Viewport{0, 0, static_cast<std::uint32_t>(std::max(target.width, 0)),
+                         static_cast<std::uint32_t>(std::max(target.height, 0)), 0.0f, 1.0f};
+}
+
+bool SoftwareDevice::begin_scene() {
+    if (in_scene_) return false;
+    in_scene_ = true;
+    return true;
+}
+
+bool SoftwareDevice::end_scene() {
+    if (!in_scene_) return false;
+    in_scene_ = false;
+    return true;
+}
+
+void SoftwareDevice::set_render_state(std::uint32_t state, std::uint32_t value) {
+    render_states_[state] = value;
+}
+
+std::uint32_t SoftwareDevice::render_state(std::uint32_t state) const {
+    auto it = render_states_.find(state);
+    return it == render_states_.end() ? 0 : it->second;
+}
+
+void SoftwareDevice::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                             std::uint32_t value) {
+    if (stage >= kMaxStages) return;
+    stage_states_[stage << 16 | state] = value;
+    // The Direct3D 6 style address state sets both directions.
+    if (state == D3DTSS_ADDRESS) {
+        stage_states_[stage << 16 | kTssAddressU] = value;
+        stage_states_[stage << 16 | kTssAddressV] = value;
+    }
+}
+
+std::uint32_t SoftwareDevice::texture_stage_state(std::uint32_t stage, std::uint32_t state) const {
+    auto it = stage_states_.find(stage << 16 | state);
+    return it == stage_states_.end() ? 0 : it->second;
+}
+
+void SoftwareDevice::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
+
+SoftwareDevice::Clip SoftwareDevice::clip_rect() const {
+    auto limit = [](std::uint64_t v, int size) {
+        return static_cast<int>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
+    };
+    Clip c;
+    c.x0 = limit(viewport_.dwX, target_.width);
+    c.y0 = limit(viewport_.dwY, target_.height);
+    c.x1 = limit(std::uint64_t{viewport_.dwX} + viewport_.dwWidth, target_.width);
+    c.y1 = limit(std::uint64_t{viewport_.dwY} + viewport_.dwHeight, target_.height);
+    return c;
+}
+
+void SoftwareDevice::clear(std::uint32_t flags, std::uint32_t colour) {
+    if ((flags & D3DCLEAR_TARGET) == 0 || target_.pixels == nullptr) return;
+    Clip c = clip_rect();
+    for (int y = c.y0; y < c.y1; ++y) {
+        std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch;
+        std::fill(row + c.x0, row + c.x1, colour & kRgbMask);
+    }
+}
+
+void SoftwareDevice::set_texture(std::uint32_t stage,
+                                 std::shared_ptr<const SoftwareTexture> texture) {
+    if (stage < kMaxStages) textures_[stage] = std::move(texture);
+}
+
+const SoftwareTexture* SoftwareDevice::texture(std::uint32_t stage) const {
+    return stage < kMaxStages ? textures_[stage].get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+void SoftwareDevice::resolve(Pipeline& pipe) const {
+    const SoftwareTexture* tex = textures_[0].get();
+    pipe.texture = tex;
+
+    auto arg = [&](std::uint32_t state) {
+        std::uint32_t a = texture_stage_state(0, state) & kArgSelectMask;
+        // Stage 0's current colour is the diffuse colour; other arguments
+        // are outside the subset and read as diffuse.
+        return a == D3DTA_TEXTURE ? kFromTexture : kFromDiffuse;
+    };
+    auto operands = [&](std::uint32_t op_state, std::uint32_t arg1, std::uint32_t arg2,
+                        Operand& first, Operand& second) {
+        switch (texture_stage_state(0, op_state)) {
+            case D3DTOP_DISABLE: first = kFromDiffuse, second = kFromOne; break;
+            case D3DTOP_SELECTARG1: first = arg(arg1), second = kFromOne; break;
+            case D3DTOP_SELECTARG2: first = arg(arg2), second = kFromOne; break;
+            default: first = arg(arg1), second = arg(arg2); break;  // MODULATE
+        }
+    };
+    operands(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, pipe.colour_a, pipe.colour_b);
+    operands(D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, pipe.alpha_a, pipe.alpha_b);
+
+    if (render_state(D3DRENDERSTATE_ALPHABLENDENABLE) != 0) {
+        auto factor = [](std::uint32_t value, bool source) {
+            switch (value) {
+                case kBlendZero: return kZero;
+                case D3DBLEND_ONE: return kOne;
+                case D3DBLEND_SRCCOLOR: return kSrcColour;
+                case D3DBLEND_INVSRCCOLOR: return kInvSrcColour;
+                case D3DBLEND_SRCALPHA: return kSrcAlpha;
+                case D3DBLEND_INVSRCALPHA: return kInvSrcAlpha;
+                // The target has no alpha: its alpha reads as one.
+                case kBlendDestAlpha: return kOne;
+                case kBlendInvDestAlpha: return kZero;
+                case kBlendDestColour: return kDstColour;
+                case kBlendInvDestColour: return kInvDstColour;
+                case kBlendSrcAlphaSat: return kZero;  // min(As, 1 - Ad) with Ad = 1
+                default: return source ? kOne : kZero;
+            }
+        };
+        std::uint32_t s = render_state(D3DRENDERSTATE_SRCBLEND);
+        pipe.src = factor(s, true);
+        pipe.dst = factor(render_state(D3DRENDERSTATE_DESTBLEND), false);
+        if (s == kBlendBothSrcAlpha) pipe.src = kSrcAlpha, pipe.dst = kInvSrcAlpha;
+        if (s == kBlendBothInvSrcAlpha) pipe.src = kInvSrcAlpha, pipe.dst = kSrcAlpha;
+    } else {
+        pipe.src = kOne;
+        pipe.dst = kZero;
+    }
+    pipe.dst_dependent = pipe.src == kDstColour || pipe.src == kInvDstColour ||
+                         pipe.dst == kDstColour || pipe.dst == kInvDstColour;
+
+    pipe.keyed = false;
+    pipe.alpha_fill = 0xFF000000u;  // an absent texture reads as opaque white
+    if (tex != nullptr) {
+        std::uint32_t mask = tex->alpha ? 0xFFFFFFFFu : kRgbMask;
+        pipe.keyed = render_state(D3DRENDERSTATE_COLORKEYENABLE) != 0 && tex->has_colour_key;
+        pipe.key_mask = mask;
+        pipe.key = tex->colour_key & mask;
+        pipe.alpha_fill = tex->alpha ? 0u : 0xFF000000u;
+    }
+    pipe.mag_linear = texture_stage_state(0, D3DTSS_MAGFILTER) != D3DTFG_POINT;
+    pipe.min_linear = texture_stage_state(0, D3DTSS_MINFILTER) != D3DTFN_POINT;
+    pipe.address_u = texture_stage_state(0, kTssAddressU);
+    pipe.address_v = texture_stage_state(0, kTssAddressV);
+    pipe.cull = render_state(D3DRENDERSTATE_CULLMODE);
+}
+
+bool SoftwareDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                                    const ScreenVertex* vertices, std::uint32_t count) {
+    if (!in_scene_ || primitive != D3DPT_TRIANGLELIST || fvf != kScreenVertexFvf ||
+        vertices == nullptr || target_.pixels == nullptr) {
+        ++stats_.refused;
+        return false;
+    }
+    Pipeline pipe;
+    resolve(pipe);
+    Clip clip = clip_rect();
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return true;
+
+    std::uint32_t i = 0;
+    for (; i + 6 <= count; i += 6) {
+        if (draw_as_rectangle(pipe, clip, vertices + i)) continue;
+        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
+        draw_triangle(pipe, clip, vertices[i + 3], vertices[i + 4], vertices[i + 5]);
+    }
+    for (; i + 3 <= count; i += 3)
+        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
+    return true;
+}
+
+namespace {
+
+// Texel coordinate of a pixel along one axis of an axis-aligned quad whose
+// edges p1, p2 carry the coordinates t1, t2 (in texels). One division, done
+// last, so a pixel that lies exactly on a texel boundary lands on it.
+struct AxisMap {
+    double p1, length, base, span;
+    double at(int pixel) const { return base + ((pixel - p1) * span) / length; }
+};
+
+}  // namespace
+
+bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
+                                       const ScreenVertex* v) {
+    // The renderer's quad: (x1,y1) (x2,y1) (x1,y2) (x2,y1) (x2,y2) (x1,y2),
+    // one colour, texture coordinates following the corners.
+    const ScreenVertex &a = v[0], &b = v[1], &c = v[2];
+    auto same = [](const ScreenVertex& p, const ScreenVertex& q) {
+        return p.x == q.x && p.y == q.y && p.tu == q.tu && p.tv == q.tv && p.diffuse == q.diffuse;
+    };
+    if (!same(v[3], b) || !same(v[5], c)) return false;
+    const ScreenVertex& d = v[4];
+    if (b.y != a.y || c.x != a.x || d.x != b.x || d.y != c.y) return false;
+    if (b.tv != a.tv || c.tu != a.tu || d.tu != b.tu || d.tv != c.tv) return false;
+    if (b.diffuse != a.diffuse || c.diffuse != a.diffuse || d.diffuse != a.diffuse) return false;
+    if (pipe.dst_dependent) return false;
+
+    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = c.y;
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
+        return true;
+    if (x1 == x2 || y1 == y2) return true;  // no area, nothing covered
+    // Both triangles wind the same way; cull them together.
+    bool clockwise = (x2 - x1) * (y2 - y1) > 0;
+    if ((pipe.cull == kCullClockwise && clockwise) ||
+        (pipe.cull == kCullCounterClockwise && !clockwise))
+        return true;
+    ++stats_.rectangles;
+
+    // Pixels whose integer coordinates lie inside, left and top edges
+    // included, right and bottom edges excluded.
+    auto first_pixel = [](double edge, int lo, int hi) {
+        return static_cast<int>(std::clamp(std::ceil(edge), static_cast<double>(lo),
+                                           static_cast<double>(hi)));
+    };
+    const int px0 = first_pixel(std::min(x1, x2), clip.x0, clip.x1);
+    const int px1 = first_pixel(std::max(x1, x2), clip.x0, clip.x1);
+    const int py0 = first_pixel(std::min(y1, y2), clip.y0, clip.y1);
+    const int py1 = first_pixel(std::max(y1, y2), clip.y0, clip.y1);
+    if (px0 >= px1 || py0 >= py1) return true;
+    const int n = px1 - px0;
+
+    if (span_p_.size() < static_cast<std::size_t>(n)) {
+        span_p_.resize(static_cast<std::size_t>(n));
+        span_q_.resize(static_cast<std::size_t>(n));
+    }
+    std::uint32_t* P = span_p_.data();
+    std::uint32_t* Q = span_q_.data();
+    const std::uint32_t diffuse = a.diffuse;
+    const bool add_only = pipe.dst == kOne;
+    auto blend_rows = [&](int row_begin, int row_end) {
+        for (int y = row_begin; y < row_end; ++y) {
+            std::uint32_t* dst = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
+            if (add_only)
+                blend_span_add(dst, P, n);
+            else
+                blend_span_general(dst, P, Q, n);
+        }
+    };
+
+    const SoftwareTexture* tex = pipe.texture;
+    if (tex == nullptr) {
+        std::uint32_t p, q;
+        pipe.span_terms(0xFFFFFFFFu, diffuse, p, q);
+        std::fill(P, P + n, p);
+        std::fill(Q, Q + n, q);
+        blend_rows(py0, py1);
+        return true;
+    }
+
+    const int tw = tex->width, th = tex->height;
+    const AxisMap mu{x1, x2 - x1, static_cast<double>(a.tu) * tw,
+                     (wide(b.tu) - wide(a.tu)) * tw};
+    const AxisMap mv{y1, y2 - y1, static_cast<double>(a.tv) * th,
+                     (wide(c.tv) - wide(a.tv)) * th};
+    // Magnified or minified, decided once for the quad from the larger of the
+    // two texel-to-pixel ratios, as the level of detail would be.
+    const double ratio = std::max(std::fabs(mu.span / mu.length), std::fabs(mv.span / mv.length));
+    const bool linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
+
+    auto fill_taps = [&](std::vector<AxisTap>& taps, const AxisMap& m, int first, int count,
+                         int size, std::uint32_t mode) {
+        if (taps.size() < static_cast<std::size_t>(count))
+            taps.resize(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            double t = m.at(first + k);
+            AxisTap& tap = taps[static_cast<std::size_t>(k)];
+            tap.nearest = address(clamp_index(t), size, mode);
+            if (linear) {
+                // Texel centres lie at i + 0.5.
+                double s = t - 0.5;
+                std::int32_t i0 = clamp_index(s);
+                double frac = std::isfinite(s) ? s - std::floor(s) : 0.0;
+                tap.first = address(i0, size, mode);
+                tap.second = address(i0 + 1, size, mode);
+                tap.weight = static_cast<std::int32_t>(frac * 256.0 + 0.5);
+            }
+        }
+    };
+    fill_taps(column_taps_, mu, px0, n, tw, pipe.address_u);
+    fill_taps(row_taps_, mv, py0, py1 - py0, th, pipe.address_v);
+    const std::uint32_t* texels = tex->texels.data();
+
+    if (!linear) {
+        runs_.clear();
+        for (int k = 0; k < n; ++k) {
+            std::int32_t t = column_taps_[static_cast<std::size_t>(k)].nearest;
+            if (!runs_.empty() && runs_.back().texel == t)
+                ++runs_.back().length;
+            else
+                runs_.push_back(Run{t, 1});
+        }
+        int y = py0;
+        while (y < py1) {
+            // Every following row that samples the same texel row shares the spans.
+            const std::int32_t j = row_taps_[static_cast<std::size_t>(y - py0)].nearest;
+            int y_end = y + 1;
+            while (y_end < py1 && row_taps_[static_cast<std::size_t>(y_end - py0)].nearest == j)
+                ++y_end;
+            const std::uint32_t* src = texels + static_cast<std::ptrdiff_t>(j) * tw;
+            std::uint32_t* p = P;
+            std::uint32_t* q = Q;
+            for (const Run& run : runs_) {
+                std::uint32_t raw = src[run.texel], pv = 0, qv = kRgbMask;
+                if (!pipe.is_keyed(raw)) pipe.span_terms(raw | pipe.alpha_fill, diffuse, pv, qv);
+                std::fill(p, p + run.length, pv);
+                std::fill(q, q + run.length, qv);
+                p += run.length;
+                q += run.length;
+            }
+            blend_rows(y, y_end);
+            y = y_end;
+        }
+        return true;
+    }
+
+    // Linear filtering. The colour key decides on the texel that point
+    // sampling would take; keyed neighbours are replaced by that texel so the
+    // key colour never bleeds into the edges of what is drawn.
+    for (int y = py0; y < py1; ++y) {
+        const AxisTap& row = row_taps_[static_cast<std::size_t>(y - py0)];
+        const std::uint32_t* r0 = texels + static_cast<std::ptrdiff_t>(row.first) * tw;
+        const std::uint32_t* r1 = texels + static_cast<std::ptrdiff_t>(row.second) * tw;
+        const std::uint32_t* rn = texels + static_cast<std::ptrdiff_t>(row.nearest) * tw;
+        const std::uint32_t wy = static_cast<std::uint32_t>(row.weight);
+        for (int k = 0; k < n; ++k) {
+            const AxisTap& col = column_taps_[static_cast<std::size_t>(k)];
+            std::uint32_t centre = rn[col.nearest];
+            if (pipe.is_keyed(centre)) {
+                P[k] = 0;
+                Q[k] = kRgbMask;
+                continue;
+            }
+            std::uint32_t t00 = r0[col.first], t01 = r0[col.second];
+            std::uint32_t t10 = r1[col.first], t11 = r1[col.second];
+            if (pipe.is_keyed(t00)) t00 = centre;
+            if (pipe.is_keyed(t01)) t01 = centre;
+            if (pipe.is_keyed(t10)) t10 = centre;
+            if (pipe.is_keyed(t11)) t11 = centre;
+            const std::uint32_t wx = static_cast<std::uint32_t>(col.weight);
+            std::uint32_t filtered = 0;
+            for (int ch = 0; ch < 32; ch += 8) {
+                std::uint32_t top = ((t00 >> ch) & 0xFF) * (256 - wx) + ((t01 >> ch) & 0xFF) * wx;
+                std::uint32_t bottom =
+                    ((t10 >> ch) & 0xFF) * (256 - wx) + ((t11 >> ch) & 0xFF) * wx;
+                filtered |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
+            }
+            pipe.span_terms(filtered | pipe.alpha_fill, diffuse, P[k], Q[k]);
+        }
+        blend_rows(y, y + 1);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The general path: any triangle, Gouraud-shaded, by edge functions with the
+// top-left rule. The renderer never needs it for its own quads; it keeps the
+// device correct for anything else it is handed.
+void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& va,
+                                   const ScreenVertex& vb, const ScreenVertex& vc) {
+    const ScreenVertex* v[3] = {&va, &vb, &vc};
+    for (const ScreenVertex* p : v)
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
+    auto area_of = [&]() {
+        return (wide(v[1]->x) - wide(v[0]->x)) * (wide(v[2]->y) - wide(v[0]->y)) -
+               (wide(v[2]->x) - wide(v[0]->x)) * (wide(v[1]->y) - wide(v[0]->y));
+    };
+    double area = area_of();
+    if (area == 0) return;
+    // With y pointing down a positive area is a clockwise triangle on screen.
+    bool clockwise = area > 0;
+    if ((pipe.cull == kCullClockwise && clockwise) ||
+        (pipe.cull == kCullCounterClockwise && !clockwise))
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    ++stats_.triangles;
+
+    struct Edge {
+        double ax, ay, dx, dy;
+        bool top_left;
+        bool inside(double px, double py) const {
+            double e = dx * (py - ay) - dy * (px - ax);
+            return e > 0 || (e == 0 && top_left);
+        }
+    };
+    Edge edges[3];
+    for (int i = 0; i < 3; ++i) {
+        const ScreenVertex& p = *v[i];
+        const ScreenVertex& q = *v[(i + 1) % 3];
+        Edge& e = edges[i];
+        e.ax = p.x;
+        e.ay = p.y;
+        e.dx = wide(q.x) - wide(p.x);
+        e.dy = wide(q.y) - wide(p.y);
+        // Inside is on the positive side: a top edge runs rightwards with the
+        // inside below it, a left edge runs upwards.
+        e.top_left = (e.dy == 0 && e.dx > 0) || e.dy < 0;
+    }
+
+    double min_y = std::min({v[0]->y, v[1]->y, v[2]->y});
+    double max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+    double min_x = std::min({v[0]->x, v[1]->x, v[2]->x});
+    double max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+    auto bound = [](double value, int lo, int hi) {
+        return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    const int y_begin = bound(std::ceil(min_y), clip.y0, clip.y1);
+    const int y_end = bound(std::floor(max_y) + 1, clip.y0, clip.y1);
+    const int x_lo = bound(std::floor(min_x), clip.x0, clip.x1);
+    const int x_hi = bound(std::floor(max_x) + 1, clip.x0, clip.x1);
+
+    // Attribute planes: value = f0 + (gx * (x - x0) + gy * (y - y0)) / area,
+    // the division last so that exact texel boundaries stay exact.
+    const double x0 = v[0]->x, y0 = v[0]->y;
+    const double ex1 = wide(v[1]->x) - x0, ey1 = wide(v[1]->y) - y0;
+    const double ex2 = wide(v[2]->x) - x0, ey2 = wide(v[2]->y) - y0;
+    struct Plane {
+        double f0, gx, gy;
+    };
+    auto plane = [&](double f0, double f1, double f2) {
+        return Plane{f0, (f1 - f0) * ey2 - (f2 - f0) * ey1, (f2 - f0) * ex1 - (f1 - f0) * ex2};
+    };
+    auto eval = [&](const Plane& pl, int x, int y) {
+        return pl.f0 + (pl.gx * (x - x0) + pl.gy * (y - y0)) / area;
+    };
+
+    const SoftwareTexture* tex = pipe.texture;
+    const int tw = tex ? tex->width : 1, th = tex ? tex->height : 1;
+    Plane pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
+                     static_cast<double>(v[2]->tu) * tw);
+    Plane pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
+                     static_cast<double>(v[2]->tv) * th);
+    bool linear = false;
+    if (tex != nullptr) {
+        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
+        linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
+    }
+    const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+    Plane pc[4];
+    for (int ch = 0; ch < 4; ++ch)
+        pc[ch] = plane((v[0]->diffuse >> (8 * ch)) & 0xFF, (v[1]->diffuse >> (8 * ch)) & 0xFF,
+                       (v[2]->diffuse >> (8 * ch)) & 0xFF);
+
+    auto fetch = [&](std::int32_t i, std::int32_t j) {
+        return tex->texels[static_cast<std::size_t>(j) * static_cast<std::size_t>(tw) +
+                           static_cast<std::size_t>(i)];
+    };
+
+    for (int y = y_begin; y < y_end; ++y) {
+        // The row's span, found from each edge's crossing and then settled
+        // with the exact edge test on the pixels either side of it.
+        int lo = x_lo, hi = x_hi;  // half-open
+        for (const Edge& e : edges) {
+            if (e.dy == 0) {
+                if (!e.inside(e.ax, y)) lo = hi;
+                continue;
+            }
+            double cross = e.ax + e.dx * (y - e.ay) / e.dy;
+            int guess = bound(std::ceil(cross), x_lo - 1, x_hi + 1);
+            if (e.dy < 0) {  // inside to the right of the crossing
+                while (guess > x_lo && e.inside(guess - 1, y)) --guess;
+                while (guess < x_hi && !e.inside(guess, y)) ++guess;
+                lo = std::max(lo, guess);
+            } else {  // inside to the left
+                while (guess > x_lo && !e.inside(guess - 1, y)) --guess;
+                while (guess < x_hi && e.inside(guess, y)) ++guess;
+                hi = std::min(hi, guess);
+            }
+        }
+        std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch;
+        for (int x = lo; x < hi; ++x) {
+            std::uint32_t diffuse = v[0]->diffuse;
+            if (!flat) {
+                diffuse = 0;
+                for (int ch = 0; ch < 4; ++ch) {
+                    double value = std::clamp(std::nearbyint(eval(pc[ch], x, y)), 0.0, 255.0);
+                    diffuse |= static_cast<std::uint32_t>(value) << (8 * ch);
+                }
+            }
+            std::uint32_t texel = 0xFFFFFFFFu;
+            if (tex != nullptr) {
+                double tu = eval(pu, x, y), tv = eval(pv, x, y);
+                std::int32_t ni = address(clamp_index(tu), tw, pipe.address_u);
+                std::int32_t nj = address(clamp_index(tv), th, pipe.address_v);
+                std::uint32_t centre = fetch(ni, nj);
+                if (pipe.is_keyed(centre)) continue;
+                texel = centre;
+                if (linear) {
+                    double su = tu - 0.5, sv = tv - 0.5;
+                    std::int32_t i0 = clamp_index(su), j0 = clamp_index(sv);
+                    std::uint32_t wx = static_cast<std::uint32_t>((su - std::floor(su)) * 256 + 0.5);
+                    std::uint32_t wy = static_cast<std::uint32_t>((sv - std::floor(sv)) * 256 + 0.5);
+                    std::int32_t ia = address(i0, tw, pipe.address_u);
+                    std::int32_t ib = address(i0 + 1, tw, pipe.address_u);
+                    std::int32_t ja = address(j0, th, pipe.address_v);
+                    std::int32_t jb = address(j0 + 1, th, pipe.address_v);
+                    std::uint32_t t[4] = {fetch(ia, ja), fetch(ib, ja), fetch(ia, jb), fetch(ib, jb)};
+                    for (std::uint32_t& tap : t)
+                        if (pipe.is_keyed(tap)) tap = centre;
+                    texel = 0;
+                    for (int ch = 0; ch < 32; ch += 8) {
+                        std::uint32_t top = ((t[0] >> ch) & 0xFF) * (256 - wx) + ((t[1] >> ch) & 0xFF) * wx;
+                        std::uint32_t bottom =
+                            ((t[2] >> ch) & 0xFF) * (256 - wx) + ((t[3] >> ch) & 0xFF) * wx;
+                        texel |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
+                    }
+                }
+                texel |= pipe.alpha_fill;
+            }
+            std::uint32_t s[3], alpha;
+            pipe.stage(texel, diffuse, s, alpha);
+            row[x] = pipe.blend(row[x], s, alpha);
+        }
+    }
+}
+
+}  // namespace cw

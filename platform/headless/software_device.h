@@ -1,0 +1,136 @@
+// The software device: the fixed-function subset of a Direct3D 7 device that
+// the renderer uses, rasterised on the CPU into a 32-bit framebuffer.
+//
+// It follows Direct3D 7's conventions exactly, because its frames are the
+// reference the other devices are compared with: pre-transformed vertices in
+// back-buffer pixels, a pixel (x, y) covered and sampled at its integer
+// coordinates, the top-left fill rule, point sampling of texel
+// floor(u * width), clamp addressing, colour keys, and blending in 8 bits per
+// channel with every product rounded to nearest and the sum saturated.
+//
+// It knows nothing of windows or platforms: the headless platform owns one per
+// display, and any backend without a GPU can draw through it into its own
+// memory and upload the result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/headless/frame_view.h"
+#include "platform/platform.h"
+
+namespace cw {
+
+// A render target: 0x00RRGGBB pixels (the top byte is kept 0), pitch in pixels.
+struct Framebuffer {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+
+    FrameView view() const { return FrameView{pixels, width, height, pitch}; }
+};
+
+// DirectDraw's colour fill of a whole surface.
+void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb);
+
+// A texture surface in memory: 32 bits per texel, X8R8G8B8, or A8R8G8B8 when
+// created with alpha. Texels of an X8R8G8B8 surface read as opaque whatever
+// their top byte holds.
+struct SoftwareTexture {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    bool has_colour_key = false;
+    std::uint32_t colour_key = 0;  // in the surface's own format
+    std::vector<std::uint32_t> texels;  // width * height, top row first
+
+    PixelFormat format() const;
+    // Null when the size is unusable or the memory cannot be had.
+    static std::shared_ptr<SoftwareTexture> create(int width, int height, bool alpha);
+};
+
+class SoftwareDevice {
+public:
+    // The device draws into `target` until set_target changes it; the
+    // viewport starts as the whole target, the states as Direct3D 7's defaults.
+    explicit SoftwareDevice(const Framebuffer& target);
+
+    void set_target(const Framebuffer& target);
+    const Framebuffer& target() const { return target_; }
+
+    bool begin_scene();  // false when a scene is already open
+    bool end_scene();    // false when none is open
+    bool in_scene() const { return in_scene_; }
+
+    // States are stored as set, known or not; only the subset below acts.
+    void set_render_state(std::uint32_t state, std::uint32_t value);
+    std::uint32_t render_state(std::uint32_t state) const;
+    void set_texture_stage_state(std::uint32_t stage, std::uint32_t state, std::uint32_t value);
+    std::uint32_t texture_stage_state(std::uint32_t stage, std::uint32_t state) const;
+
+    void set_viewport(const Viewport& viewport);
+    const Viewport& viewport() const { return viewport_; }
+
+    // D3DCLEAR_TARGET fills the viewport (within the target) with the colour.
+    void clear(std::uint32_t flags, std::uint32_t colour);
+
+    // The device keeps the texture alive while it is bound, as SetTexture's
+    // reference does; null draws untextured.
+    void set_texture(std::uint32_t stage, std::shared_ptr<const SoftwareTexture> texture);
+    const SoftwareTexture* texture(std::uint32_t stage) const;
+
+    // Triangle lists of kScreenVertexFvf vertices, inside a scene; false (and
+    // nothing drawn) for anything else.
+    bool draw_primitive(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
+                        std::uint32_t count);
+
+    // What the rasteriser did, for tests and benchmarks.
+    struct Stats {
+        std::uint64_t rectangles = 0;  // quads drawn as one rectangle
+        std::uint64_t triangles = 0;   // triangles through the general path
+        std::uint64_t refused = 0;     // draws refused (no scene, wrong format)
+    };
+    const Stats& stats() const { return stats_; }
+
+    // Blending and stage set-up resolved from the states, once per draw.
+    struct Pipeline;
+
+private:
+    struct Clip {
+        int x0, y0, x1, y1;  // half-open pixel rectangle
+    };
+    Clip clip_rect() const;
+    void resolve(Pipeline& pipe) const;
+    bool draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v);
+    void draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& a,
+                       const ScreenVertex& b, const ScreenVertex& c);
+
+    Framebuffer target_;
+    Viewport viewport_{};
+    bool in_scene_ = false;
+    std::unordered_map<std::uint32_t, std::uint32_t> render_states_;
+    std::unordered_map<std::uint32_t, std::uint32_t> stage_states_;  // stage << 16 | state
+    std::shared_ptr<const SoftwareTexture> textures_[8];
+    Stats stats_;
+
+    // One pixel column (or row) of a quad: the texel that point sampling
+    // takes, and the two texels and weight (0..256) of linear filtering.
+    struct AxisTap {
+        std::int32_t nearest, first, second, weight;
+    };
+    // Neighbouring columns that point-sample the same texel.
+    struct Run {
+        std::int32_t texel, length;
+    };
+
+    // Per-quad scratch, grown as needed and kept, so drawing allocates nothing
+    // once the first frames have run.
+    std::vector<AxisTap> column_taps_, row_taps_;
+    std::vector<Run> runs_;
+    std::vector<std::uint32_t> span_p_, span_q_;
+};
+
+}  // namespace cw
