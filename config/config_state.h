@@ -15,11 +15,15 @@ enum class IniEntryKind : std::uint8_t { pair, group, comment };
 
 // A run of bytes in the document's text buffer. Entries point into that one
 // buffer instead of owning strings, so a file of millions of short lines
-// costs one small record per line and no allocation per line.
+// costs one 20-byte record per line and no allocation per line. The 32-bit
+// offsets limit a document's text to 4 GiB - 1 bytes; a larger file reads
+// as one that cannot be held in memory.
 struct IniSpan {
-    std::size_t offset;
-    std::size_t length;
+    std::uint32_t offset;
+    std::uint32_t length;
 };
+
+inline constexpr std::size_t kIniMaxText = 0xFFFFFFFFu;
 
 struct IniEntry {
     IniEntryKind kind;
@@ -28,9 +32,9 @@ struct IniEntry {
 };
 
 struct IniDocument {
-    bool current;        // a document is current (between open/create and close)
-    bool active;         // its file can be written on close (created, or opened and read)
-    bool created;        // made by ini_create (else by ini_open)
+    bool current;  // a document is current (between open/create and close)
+    bool active;   // its file can be written on close (created, or opened and read)
+    bool created;  // made by ini_create (else by ini_open)
     std::string path;
     PlatformFile* file;  // the open file of a created document, or none
     bool modified;

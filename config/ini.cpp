@@ -25,6 +25,10 @@ bool has_mark(const std::vector<std::uint8_t>& text) {
     return text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
 }
 
+IniSpan span(std::size_t offset, std::size_t length) {
+    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+}
+
 std::string_view view(const IniDocument& doc, IniSpan span) {
     return {reinterpret_cast<const char*>(doc.text.data()) + span.offset, span.length};
 }
@@ -36,6 +40,19 @@ void parse(IniDocument& doc) {
     const std::uint8_t* t = doc.text.data();
     const std::size_t n = doc.text.size();
     std::size_t i = has_mark(doc.text) ? 3 : 0;
+
+    // Every entry starts a line, so the number of line starts bounds the
+    // entries: reserving it up front spares a file of millions of short
+    // lines the repeated copying of a growing vector, and its slack.
+    std::size_t line_starts = 0;
+    bool after_end = true;
+    for (std::size_t j = i; j < n; ++j) {
+        const bool end = is_line_end(t[j]);
+        line_starts += after_end && !end;
+        after_end = end;
+    }
+    doc.entries.reserve(line_starts);
+
     while (i < n) {
         while (i < n && is_blank(t[i])) ++i;
         if (i == n) break;
@@ -51,27 +68,27 @@ void parse(IniDocument& doc) {
             std::size_t s = i + 1;
             if (s < end && t[s] == ' ') ++s;
             entry.kind = IniEntryKind::comment;
-            entry.key = {s, end - s};
+            entry.key = span(s, end - s);
         } else if (t[i] == '[') {
             const std::size_t s = i + 1;
             std::size_t e = s;
             while (e < end && t[e] != ']') ++e;
             entry.kind = IniEntryKind::group;
-            entry.key = {s, e - s};
+            entry.key = span(s, e - s);
         } else {
             std::size_t eq = i;
             while (eq < end && t[eq] != '=') ++eq;
             std::size_t key_end = eq;
             while (key_end > i && is_blank(t[key_end - 1])) --key_end;
             entry.kind = IniEntryKind::pair;
-            entry.key = {i, key_end - i};
+            entry.key = span(i, key_end - i);
             if (eq < end) {
                 std::size_t v = eq + 1;
                 while (v < end && is_blank(t[v])) ++v;
-                entry.value = {v, end - v};
+                entry.value = span(v, end - v);
             } else {
                 // No equals sign: a key with an empty value, whatever ends the line.
-                entry.value = {end, 0};
+                entry.value = span(end, 0);
             }
         }
         doc.entries.push_back(entry);
@@ -92,7 +109,8 @@ std::size_t find_pair(const IniDocument& doc, std::string_view key, std::size_t*
     for (; i < doc.entries.size(); ++i) {
         const IniEntry& e = doc.entries[i];
         if (e.kind == IniEntryKind::group) break;
-        if (e.kind == IniEntryKind::pair && ini_keys_equal(view(doc, e.key), key)) {
+        // A pair with an empty key (a line that starts with "=") is never found.
+        if (e.kind == IniEntryKind::pair && !key.empty() && ini_keys_equal(view(doc, e.key), key)) {
             if (top_end) *top_end = npos;
             return i;
         }
@@ -102,9 +120,9 @@ std::size_t find_pair(const IniDocument& doc, std::string_view key, std::size_t*
 }
 
 IniSpan append(IniDocument& doc, std::string_view bytes) {
-    const IniSpan span{doc.text.size(), bytes.size()};
+    const IniSpan added = span(doc.text.size(), bytes.size());
     doc.text.insert(doc.text.end(), bytes.begin(), bytes.end());
-    return span;
+    return added;
 }
 
 void put(std::uint8_t*& out, std::string_view bytes) {
@@ -241,18 +259,17 @@ void ini_open(Program& p, std::string_view path) {
     doc.current = true;
     doc.path = std::string(path);
     try {
-        if (p.platform->file_read_all(doc.path, doc.text)) {
+        if (p.platform->file_read_all(doc.path, doc.text) && doc.text.size() <= kIniMaxText) {
             doc.active = true;
             parse(doc);
-        } else {
-            doc.text.clear();
+            return;
         }
     } catch (const std::bad_alloc&) {
-        // A file that cannot be held reads as an empty one.
-        doc.active = false;
-        std::vector<std::uint8_t>().swap(doc.text);
-        std::vector<IniEntry>().swap(doc.entries);
     }
+    // Missing, unreadable, or too large to be held: it reads as an empty file.
+    doc.active = false;
+    std::vector<std::uint8_t>().swap(doc.text);
+    std::vector<IniEntry>().swap(doc.entries);
 }
 
 std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value) {
@@ -280,6 +297,7 @@ void ini_create(Program& p, std::string_view path) {
 void ini_write_string(Program& p, std::string_view key, std::string_view value) {
     IniDocument& doc = p.config.ini;
     if (!doc.current || !doc.active) return;
+    if (key.size() + value.size() > kIniMaxText - doc.text.size()) return;
     try {
         std::size_t top_end = 0;
         const std::size_t i = find_pair(doc, key, &top_end);
