@@ -61,12 +61,16 @@ void create_collections(Program& p) {
     p.render.draw_viewport.dvMaxZ = 1.0f;
 }
 
-void run_program(Program& p) {
+void start_program(Program& p) {
     p.platform->start_services();
     create_collections(p);
     initialise_program(p);
     setup_image_catalogue(p);
     enter_art(p);
+}
+
+void run_program(Program& p) {
+    start_program(p);
     // No display exists yet: the first step opens it. The first step always runs.
     do {
         run_frame(p);

@@ -13,6 +13,10 @@ void create_collections(Program& p);
 // The process entry: start-up, the frame loop, shut-down. Ends through
 // end_process and so through the platform's exit_process.
 [[noreturn]] void run_program(Program& p);
+// Start-up up to the frame loop: the platform services, the collections,
+// initialise_program, the image catalogue and the art. Tools that drive the
+// frame loop themselves (chromaweave-render) start with it.
+void start_program(Program& p);
 void initialise_program(Program& p);
 void run_frame(Program& p);
 void shut_down_program(Program& p);
