@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         for (long step = 1; step <= o.steps; ++step) {
             cw::run_frame(program);
             if (trace_file) write_trace_line(trace_file, step, program);
-            if (cw::frame_wanted(o, step)) {
+            if (cw::render_tool::frame_wanted(o, step)) {
                 const cw::FrameView frame = platform.back_buffer();
                 if (!o.out_pattern.empty()) {
                     const std::string path = cw::render_tool::frame_path(o.out_pattern, step);
