@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "config/ini_text.h"
 
@@ -29,8 +30,8 @@ IniSpan span(std::size_t offset, std::size_t length) {
     return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
 }
 
-std::string_view view(const IniDocument& doc, IniSpan span) {
-    return {reinterpret_cast<const char*>(doc.text.data()) + span.offset, span.length};
+std::string_view view(const IniDocument& doc, IniSpan s) {
+    return {reinterpret_cast<const char*>(doc.text.data()) + s.offset, s.length};
 }
 
 // Splits the text into lines and keeps their entries, in one pass. Runs of
@@ -133,8 +134,10 @@ void put(std::uint8_t*& out, std::string_view bytes) {
 // The canonical form of the whole document, sized exactly before it is filled.
 std::vector<std::uint8_t> render(const IniDocument& doc, bool with_mark) {
     std::size_t size = with_mark ? 3 : 0;
-    for (const IniEntry& e : doc.entries)
-        size += e.kind == IniEntryKind::pair ? e.key.length + e.value.length + 5 : e.key.length + 4;
+    for (const IniEntry& e : doc.entries) {
+        size += std::size_t{e.key.length} + (e.kind == IniEntryKind::pair ? 5 : 4);
+        if (e.kind == IniEntryKind::pair) size += e.value.length;
+    }
     std::vector<std::uint8_t> out(size);
     std::uint8_t* o = out.data();
     if (with_mark) put(o, "\xEF\xBB\xBF");
@@ -254,10 +257,11 @@ float ini_parse_float(std::string_view s) {
 }
 
 void ini_open(Program& p, std::string_view path) {
+    std::string own_path(path);  // the caller's text may belong to the document being closed
     ini_close(p);
     IniDocument& doc = p.config.ini;
     doc.current = true;
-    doc.path = std::string(path);
+    doc.path = std::move(own_path);
     try {
         if (p.platform->file_read_all(doc.path, doc.text) && doc.text.size() <= kIniMaxText) {
             doc.active = true;
@@ -285,11 +289,12 @@ float ini_read_float(Program& p, std::string_view key, float default_value) {
 }
 
 void ini_create(Program& p, std::string_view path) {
+    std::string own_path(path);
     ini_close(p);
     IniDocument& doc = p.config.ini;
     doc.current = true;
     doc.created = true;
-    doc.path = std::string(path);
+    doc.path = std::move(own_path);
     doc.file = p.platform->file_create(doc.path);
     doc.active = doc.file != nullptr;
 }

@@ -292,9 +292,10 @@ TEST_F(Ini, ValuesConvertAsDecimalNumbers) {
 
 TEST_F(Ini, MissingUnreadableOrEmptyFilesReadAsDefaults) {
     fake.unreadable.insert("locked.ini");
+    fake.unreadable.insert("folder.ini");  // a directory cannot be read as a file
     fake.files["locked.ini"] = bytes("Windowed = 0\r\n");
     fake.files["empty.ini"] = {};
-    for (const char* path : {"missing.ini", "locked.ini", "empty.ini"}) {
+    for (const char* path : {"missing.ini", "locked.ini", "folder.ini", "empty.ini"}) {
         ini_open(p, path);
         EXPECT_TRUE(p.config.ini.current);
         EXPECT_EQ(ini_read_int(p, "Windowed", 1), 1) << path;
@@ -306,7 +307,7 @@ TEST_F(Ini, MissingUnreadableOrEmptyFilesReadAsDefaults) {
     EXPECT_EQ(ini_read_int(p, "Windowed", 1), 1);
     ini_close(p);
     ini_write_string(p, "A", "1");
-    EXPECT_EQ(fake.count("file_"), 3);
+    EXPECT_EQ(fake.count("file_"), 4);
 }
 
 TEST_F(Ini, BinaryInputParsesWithoutHarm) {
