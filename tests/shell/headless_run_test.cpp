@@ -1,0 +1,93 @@
+// The whole program on the headless platform for a long run on its virtual
+// clock: thousands of steps with the real subsystems, one display toggle
+// through Alt+Return, and Escape to end it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "art/art.h"
+#include "art/catalogue.h"
+#include "input/input.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/display.h"
+#include "shell/program.h"
+#include "shell/shell.h"
+
+namespace cw {
+namespace {
+
+bool any_pixel_lit(const HeadlessPlatform& platform) {
+    const FrameView frame = platform.front_buffer();
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (frame.at(x, y) != 0) return true;
+    return false;
+}
+
+TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
+    HeadlessOptions options;
+    // A small desktop keeps the software device's full-screen frames cheap;
+    // the toggle comes early, so most of the run is spent there.
+    options.desktop_width = 160;
+    options.desktop_height = 90;
+    options.keyboard_available = true;
+    options.echo_message_boxes = false;
+    options.clock_start_ms = 0xFFFF0000u;  // the clock wraps during the run
+    HeadlessPlatform platform{options};
+    Program p{&platform};
+
+    platform.start_services();
+    create_collections(p);
+    initialise_program(p);
+    setup_image_catalogue(p);
+    enter_art(p);
+
+    constexpr int kSteps = 5000;
+    constexpr int kToggleAt = 200;
+    HeadlessPlatform::DisplayKind first_kind = HeadlessPlatform::DisplayKind::none;
+    std::size_t most_layers = 0;
+    int steps = 0;
+    while (p.shell.quit_requested == 0 && steps < kSteps + 10) {
+        // Alt first (arms the toggle), Return on the next step, both let go later.
+        if (steps == kToggleAt) platform.set_key(DIK_LMENU, true);
+        if (steps == kToggleAt + 1) platform.set_key(DIK_RETURN, true);
+        if (steps == kToggleAt + 3) {
+            platform.set_key(DIK_RETURN, false);
+            platform.set_key(DIK_LMENU, false);
+        }
+        if (steps == kSteps - 1) platform.set_key(DIK_ESCAPE, true);
+        run_frame(p);
+        ++steps;
+        if (steps == 1) first_kind = platform.display_kind();
+        if (p.art.layer_list.size() > most_layers) most_layers = p.art.layer_list.size();
+    }
+
+    EXPECT_EQ(steps, kSteps) << "Escape ends the loop after its own step";
+    EXPECT_NE(first_kind, HeadlessPlatform::DisplayKind::none);
+    EXPECT_NE(platform.display_kind(), first_kind) << "the toggle switched the display";
+    EXPECT_NE(platform.display_kind(), HeadlessPlatform::DisplayKind::none);
+    EXPECT_EQ(platform.display_opens(), 2);
+    EXPECT_TRUE(platform.message_boxes().empty());
+    EXPECT_GE(p.shell.elapsed_ms, (kSteps - 2) * 16) << "paced on the virtual clock";
+    EXPECT_GT(platform.presents(), kSteps / 2 - 10);
+    EXPECT_GE(most_layers, 3u);
+    EXPECT_LE(most_layers, 5u);
+    EXPECT_TRUE(any_pixel_lit(platform)) << "the art reached the screen";
+
+    int code = -1;
+    try {
+        shut_down_program(p);
+        end_process(p);
+    } catch (const ProcessExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(platform.display_kind(), HeadlessPlatform::DisplayKind::none);
+    EXPECT_EQ(platform.textures_alive(), 0);
+    EXPECT_EQ(platform.double_frees(), 0);
+    EXPECT_EQ(platform.timer_periods_active(), 0);
+    EXPECT_EQ(platform.services_ended(), 1);
+}
+
+}  // namespace
+}  // namespace cw
