@@ -1,0 +1,588 @@
+// The headless platform's services: displays and their buffers, presenting,
+// the cursor counter, the clock, textures and their fault knobs, input
+// scripts, files and the environment.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/png_writer.h"
+
+namespace cw::test {
+namespace {
+
+HeadlessOptions quiet() {
+    HeadlessOptions o;
+    o.echo_message_boxes = false;
+    return o;
+}
+
+// --- displays ------------------------------------------------------------------------
+
+TEST(HeadlessDisplay, WindowedDisplayNeedsTheWindowAndHasItsSize) {
+    HeadlessPlatform hp(quiet());
+    EXPECT_FALSE(hp.display_open_windowed(640, 352));  // no window yet
+    hp.window_open(640, 352, "Chromaweave");
+    EXPECT_EQ(hp.window_title(), "Chromaweave");
+    EXPECT_EQ(hp.window_width(), 640);
+    EXPECT_EQ(hp.window_height(), 352);
+    EXPECT_EQ(hp.window_x(), (1920 - 640) / 2);
+    EXPECT_EQ(hp.window_y(), (1080 - 352) / 2);
+    ASSERT_TRUE(hp.display_open_windowed(640, 352));
+    EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::windowed);
+    for (FrameView f : {hp.back_buffer(), hp.front_buffer()}) {
+        EXPECT_EQ(f.width, 640);
+        EXPECT_EQ(f.height, 352);
+        EXPECT_EQ(f.pitch, 640);
+    }
+    EXPECT_EQ(hp.cursor_counter(), 0);  // a window leaves the cursor to the program
+}
+
+TEST(HeadlessDisplay, PresentCopiesTheBackBufferAndClearFillsIt) {
+    HeadlessPlatform hp(quiet());
+    hp.window_open(4, 2, "t");
+    ASSERT_TRUE(hp.display_open_windowed(4, 2));
+    hp.display_clear(0xFF336699);  // the top byte is not part of the colour
+    EXPECT_EQ(hp.back_buffer().at(3, 1), 0x336699u);
+    EXPECT_EQ(hp.back_buffer().pixels[0], 0x336699u);
+    EXPECT_EQ(hp.front_buffer().at(3, 1), 0u);  // not shown until presented
+    hp.display_present();
+    EXPECT_EQ(hp.front_buffer().at(3, 1), 0x336699u);
+    EXPECT_EQ(hp.presents(), 1);
+    hp.display_clear(0);
+    EXPECT_EQ(hp.front_buffer().at(0, 0), 0x336699u);
+}
+
+TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
+    HeadlessPlatform hp(quiet());
+    // The full-screen window hides the cursor once; closing shows it once.
+    ASSERT_TRUE(hp.display_open_fullscreen(1280, 1024, 32, "Chromaweave", 2, 75));
+    EXPECT_EQ(hp.cursor_counter(), -1);
+    EXPECT_EQ(hp.back_buffer().width, 1280);
+    EXPECT_EQ(hp.front_buffer().height, 1024);
+    EXPECT_EQ(hp.fullscreen_title(), "Chromaweave");
+    EXPECT_EQ(hp.fullscreen_vsync_mode(), 2);
+    EXPECT_EQ(hp.fullscreen_refresh_rate(), 75);
+    EXPECT_EQ(hp.timer_periods_active(), 1);
+    hp.display_close();
+    EXPECT_EQ(hp.cursor_counter(), 0);
+    EXPECT_EQ(hp.timer_periods_active(), 0);
+    EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
+    hp.display_close();  // nothing open: nothing happens
+    EXPECT_EQ(hp.cursor_counter(), 0);
+}
+
+TEST(HeadlessDisplay, RefusedFullScreenModes) {
+    struct {
+        int width, height, bits;
+        bool desktop_only, ok;
+    } cases[] = {
+        {1920, 1080, 32, false, true}, {1024, 768, 32, false, true}, {1024, 0, 32, false, false},
+        {0, 0, 32, false, false},      {1920, 1080, 16, false, false},
+        {1024, 768, 32, true, false},  {1920, 1080, 32, true, true},
+    };
+    for (const auto& c : cases) {
+        HeadlessOptions o = quiet();
+        o.fullscreen_desktop_size_only = c.desktop_only;
+        HeadlessPlatform hp(o);
+        EXPECT_EQ(hp.display_open_fullscreen(c.width, c.height, c.bits, "t", 2, 0), c.ok)
+            << c.width << "x" << c.height << "x" << c.bits << " desktop only " << c.desktop_only;
+        EXPECT_EQ(hp.display_kind() == HeadlessPlatform::DisplayKind::fullscreen, c.ok);
+    }
+    HeadlessOptions o = quiet();
+    o.fullscreen_mode_refused = [](int w, int) { return w == 800; };
+    HeadlessPlatform hp(o);
+    EXPECT_FALSE(hp.display_open_fullscreen(800, 600, 32, "t", 2, 0));
+    EXPECT_TRUE(hp.display_open_fullscreen(801, 600, 32, "t", 2, 0));
+}
+
+TEST(HeadlessDisplay, OpenFailsAtTheChosenAttempt) {
+    HeadlessOptions o = quiet();
+    o.fail_display_open_at = 3;
+    HeadlessPlatform hp(o);
+    hp.window_open(64, 32, "t");
+    EXPECT_TRUE(hp.display_open_windowed(64, 32));
+    EXPECT_TRUE(hp.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    EXPECT_FALSE(hp.display_open_windowed(64, 32));
+    EXPECT_TRUE(hp.display_open_windowed(64, 32));
+    EXPECT_EQ(hp.display_opens(), 4);
+
+    HeadlessOptions kinds = quiet();
+    kinds.fail_fullscreen_open_at = 2;
+    kinds.windowed_open_fails = false;
+    HeadlessPlatform hk(kinds);
+    hk.window_open(64, 32, "t");
+    EXPECT_TRUE(hk.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    EXPECT_TRUE(hk.display_open_windowed(64, 32));
+    EXPECT_FALSE(hk.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    hk.options().windowed_open_fails = true;  // knobs act at once
+    EXPECT_FALSE(hk.display_open_windowed(64, 32));
+}
+
+TEST(HeadlessDisplay, FullScreenPresentsOnlyWhileActive) {
+    HeadlessPlatform hp(quiet());
+    ASSERT_TRUE(hp.display_open_fullscreen(8, 8, 32, "t", 0, 0));
+    EXPECT_TRUE(hp.display_is_active());
+    hp.display_clear(0x00FF00);
+    hp.set_active(false);
+    EXPECT_FALSE(hp.display_is_active());
+    hp.display_present();
+    EXPECT_EQ(hp.presents(), 0);
+    EXPECT_EQ(hp.presents_skipped(), 1);
+    EXPECT_EQ(hp.front_buffer().at(0, 0), 0u);
+    hp.set_active(true);
+    hp.display_present();
+    EXPECT_EQ(hp.presents(), 1);
+    EXPECT_EQ(hp.front_buffer().at(0, 0), 0x00FF00u);
+    // Minimising deactivates it.
+    hp.display_send_minimise();
+    EXPECT_EQ(hp.minimise_messages(), 1);
+    EXPECT_FALSE(hp.display_is_active());
+    // A new open starts active again.
+    ASSERT_TRUE(hp.display_open_fullscreen(8, 8, 32, "t", 0, 0));
+    EXPECT_TRUE(hp.display_is_active());
+}
+
+TEST(HeadlessDisplay, WindowedDisplayIsActiveWhileInFront) {
+    HeadlessPlatform hp(quiet());
+    hp.window_open(8, 8, "t");
+    ASSERT_TRUE(hp.display_open_windowed(8, 8));
+    EXPECT_TRUE(hp.display_is_active());
+    EXPECT_TRUE(hp.window_is_foreground());
+    hp.set_foreground(false);
+    EXPECT_FALSE(hp.display_is_active());
+    EXPECT_FALSE(hp.window_is_foreground());
+}
+
+// Every open begins without a device; closing frees it with every texture.
+TEST(HeadlessDisplay, CloseReleasesTheDeviceAndTextures) {
+    HeadlessPlatform hp(quiet());
+    EXPECT_FALSE(hp.device_create());  // no display
+    hp.window_open(8, 8, "t");
+    ASSERT_TRUE(hp.display_open_windowed(8, 8));
+    EXPECT_FALSE(hp.device_exists());
+    ASSERT_TRUE(hp.device_create());
+    EXPECT_TRUE(hp.device_exists());
+    EXPECT_EQ(hp.device()->viewport().dwWidth, 8u);
+    hp.texture_create(1, 4, 4, true);
+    hp.texture_create(130, 4, 4, false);
+    EXPECT_EQ(hp.textures_alive(), 2);
+    ASSERT_TRUE(hp.display_open_windowed(8, 8));  // reopening closes first
+    EXPECT_FALSE(hp.device_exists());
+    EXPECT_EQ(hp.textures_alive(), 0);
+    EXPECT_EQ(hp.textures_freed(), 2);
+    EXPECT_FALSE(hp.device_begin_scene());
+}
+
+// --- cursor, message box, exit ----------------------------------------------------------
+
+TEST(HeadlessServices, CursorCounterMovesByOne) {
+    HeadlessPlatform hp(quiet());
+    EXPECT_EQ(hp.cursor_show(false), -1);
+    EXPECT_EQ(hp.cursor_show(false), -2);
+    EXPECT_EQ(hp.cursor_show(true), -1);
+    EXPECT_EQ(hp.cursor_show(true), 0);
+    EXPECT_EQ(hp.cursor_show(true), 1);
+}
+
+TEST(HeadlessServices, MessageBoxAndExit) {
+    HeadlessPlatform hp(quiet());
+    hp.message_box("Error", "Can't initialize display.");
+    ASSERT_EQ(hp.message_boxes().size(), 1u);
+    EXPECT_EQ(hp.message_boxes()[0], "Error: Can't initialize display.");
+    try {
+        hp.exit_process(0);
+        FAIL() << "exit_process returned";
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+}
+
+TEST(HeadlessServices, EndServicesReleasesEverything) {
+    HeadlessPlatform hp(quiet());
+    hp.start_services();
+    hp.window_open(8, 8, "t");
+    ASSERT_TRUE(hp.display_open_windowed(8, 8));
+    hp.device_create();
+    hp.texture_create(1, 2, 2, true);
+    auto path = std::filesystem::temp_directory_path() / "cw_headless_end_services.txt";
+    ASSERT_NE(hp.file_create(path.string()), nullptr);
+    hp.end_services();
+    EXPECT_FALSE(hp.window_is_open());
+    EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
+    EXPECT_FALSE(hp.device_exists());
+    EXPECT_EQ(hp.textures_alive(), 0);
+    EXPECT_EQ(hp.open_files(), 0);
+    EXPECT_EQ(hp.services_ended(), 1);
+    std::filesystem::remove(path);
+}
+
+// --- clock ---------------------------------------------------------------------------
+
+TEST(HeadlessClock, VirtualClockMovesOnlyWhenDriven) {
+    HeadlessOptions o = quiet();
+    o.clock_start_ms = 0xFFFFFFF0u;  // 16 ms before the wrap
+    HeadlessPlatform hp(o);
+    EXPECT_EQ(hp.clock_ms(), 0xFFFFFFF0u);
+    EXPECT_EQ(hp.clock_ms(), 0xFFFFFFF0u);  // reading does not move it
+    hp.sleep_ms(10);
+    EXPECT_EQ(hp.clock_ms(), 0xFFFFFFFAu);
+    hp.advance_ms(10);
+    EXPECT_EQ(hp.clock_ms(), 4u);  // wrapped
+    EXPECT_EQ(hp.counter_frequency(), 1000000u);
+    EXPECT_EQ(hp.counter_now(), 20000u);
+}
+
+TEST(HeadlessClock, RealClockRuns) {
+    HeadlessOptions o = quiet();
+    o.real_clock = true;
+    o.clock_start_ms = 5000;
+    HeadlessPlatform hp(o);
+    std::uint32_t t0 = hp.clock_ms();
+    std::uint64_t c0 = hp.counter_now();
+    hp.sleep_ms(3);
+    EXPECT_GE(hp.clock_ms() - t0, 2u);
+    EXPECT_GE(hp.counter_now() - c0, 2000u);
+    hp.advance_ms(100000);  // no effect on the real clock
+    EXPECT_LT(hp.clock_ms() - t0, 50000u);
+}
+
+// A windowed display presents at most 61 times a second: on the virtual
+// clock a present that comes too soon moves the clock to the first moment
+// more than 1/61 s after the previous one.
+TEST(HeadlessClock, WindowedFrameLimit) {
+    HeadlessPlatform hp(quiet());
+    hp.window_open(4, 4, "t");
+    ASSERT_TRUE(hp.display_open_windowed(4, 4));
+    hp.display_present();
+    EXPECT_EQ(hp.counter_now(), 0u);  // the first one never waits
+    hp.advance_ms(10);
+    hp.display_present();
+    EXPECT_EQ(hp.counter_now(), 16394u);
+    hp.advance_ms(17);
+    std::uint64_t before = hp.counter_now();
+    hp.display_present();
+    EXPECT_EQ(hp.counter_now(), before);  // late enough: no wait
+
+    HeadlessOptions o = quiet();
+    o.windowed_frame_limit = false;
+    HeadlessPlatform free_running(o);
+    free_running.window_open(4, 4, "t");
+    ASSERT_TRUE(free_running.display_open_windowed(4, 4));
+    free_running.display_present();
+    free_running.display_present();
+    EXPECT_EQ(free_running.counter_now(), 0u);
+}
+
+// --- textures ------------------------------------------------------------------------
+
+TEST(HeadlessTextures, RegisteredByNumber) {
+    HeadlessPlatform hp(quiet());
+    TextureHandle a = hp.texture_create(130, 4, 2, false);
+    ASSERT_NE(a, nullptr);
+    LockedSurface s{};
+    ASSERT_TRUE(hp.texture_lock(a, s));
+    EXPECT_EQ(s.width, 4);
+    EXPECT_EQ(s.height, 2);
+    EXPECT_EQ(s.pitch, 16);
+    EXPECT_EQ(s.format.bits_per_pixel, 32);
+    EXPECT_EQ(s.format.red_mask, 0x00FF0000u);
+    EXPECT_EQ(s.format.alpha_mask, 0u);
+    hp.texture_unlock(a);
+    TextureHandle b = hp.texture_create(1, 2, 2, true);
+    ASSERT_TRUE(hp.texture_lock(b, s));
+    EXPECT_EQ(s.format.alpha_mask, 0xFF000000u);
+    hp.texture_unlock(b);
+
+    TextureHandle replaced = hp.texture_create(130, 1, 1, false);  // replaces the first
+    EXPECT_EQ(hp.textures_alive(), 2);
+    EXPECT_EQ(hp.textures_created(), 3);
+    EXPECT_EQ(hp.textures_freed(), 1);
+    hp.texture_free(130);
+    hp.texture_free(130);  // no texture there any more: nothing
+    hp.texture_free(77);
+    EXPECT_EQ(hp.textures_freed(), 2);
+    EXPECT_EQ(hp.double_frees(), 0);
+    // A released handle is never valid again.
+    EXPECT_FALSE(hp.texture_lock(replaced, s));
+    EXPECT_FALSE(hp.texture_lock(a, s));
+    EXPECT_EQ(hp.double_frees(), 2);
+    EXPECT_EQ(hp.texture_create(5, 0, 4, false), nullptr);
+}
+
+TEST(HeadlessTextures, CreationFaults) {
+    HeadlessOptions o = quiet();
+    o.texture_create_fail_every = 3;
+    HeadlessPlatform hp(o);
+    std::vector<bool> made;
+    for (int i = 0; i < 7; ++i) made.push_back(hp.texture_create(128 + i, 2, 2, false) != nullptr);
+    EXPECT_EQ(made, (std::vector<bool>{true, true, false, true, true, false, true}));
+    EXPECT_EQ(hp.textures_alive(), 5);
+    hp.options().texture_create_fails = true;
+    EXPECT_EQ(hp.texture_create(1, 2, 2, true), nullptr);
+}
+
+TEST(HeadlessTextures, LockFaults) {
+    HeadlessOptions o = quiet();
+    o.texture_lock_fail_every = 2;
+    HeadlessPlatform hp(o);
+    TextureHandle t = hp.texture_create(1, 2, 2, true);
+    LockedSurface s{};
+    EXPECT_TRUE(hp.texture_lock(t, s));
+    EXPECT_FALSE(hp.texture_lock(t, s));
+    EXPECT_TRUE(hp.texture_lock(t, s));
+    hp.options().texture_lock_fails = true;
+    EXPECT_FALSE(hp.texture_lock(t, s));
+}
+
+// A texture released while bound stays usable by the device, as the bound
+// reference keeps it; binding the released handle again is caught.
+TEST(HeadlessTextures, BoundTextureOutlivesItsRelease) {
+    HeadlessPlatform hp(quiet());
+    hp.window_open(2, 1, "t");
+    ASSERT_TRUE(hp.display_open_windowed(2, 1));
+    ASSERT_TRUE(hp.device_create());
+    TextureHandle t = hp.texture_create(1, 1, 1, true);
+    LockedSurface s{};
+    ASSERT_TRUE(hp.texture_lock(t, s));
+    *static_cast<std::uint32_t*>(s.bits) = 0xFF00FF00u;
+    hp.texture_unlock(t);
+    hp.device_set_texture(0, t);
+    hp.texture_free(1);
+    EXPECT_NE(hp.device()->texture(0), nullptr);
+    hp.device_begin_scene();
+    std::vector<ScreenVertex> v = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                                   {2, 1, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+    hp.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, v.data(), 6, 0);
+    EXPECT_EQ(hp.back_buffer().at(1, 0), 0x00FF00u);
+    EXPECT_EQ(hp.double_frees(), 0);
+    hp.device_set_texture(0, t);
+    EXPECT_EQ(hp.double_frees(), 1);
+    EXPECT_EQ(hp.device()->texture(0), nullptr);
+}
+
+// --- input ---------------------------------------------------------------------------
+
+TEST(HeadlessInput, NoDevicesUnlessScripted) {
+    HeadlessPlatform hp(quiet());
+    std::uint8_t keys[256];
+    EXPECT_FALSE(hp.keyboard_setup());
+    EXPECT_FALSE(hp.keyboard_read(keys));
+    EXPECT_FALSE(hp.mouse_button(1));
+    int x = 0, y = 0;
+    hp.pointer_client(x, y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+
+    HeadlessOptions o = quiet();
+    o.keyboard_available = true;
+    HeadlessPlatform scripted(o);
+    ASSERT_TRUE(scripted.keyboard_setup());
+    scripted.set_key(0x01, true);
+    ASSERT_TRUE(scripted.keyboard_read(keys));
+    EXPECT_EQ(keys[0x01], 0x80);
+    EXPECT_EQ(keys[0x1C], 0);
+}
+
+TEST(HeadlessInput, ButtonsReportPressesSinceLastAsked) {
+    HeadlessPlatform hp(quiet());
+    hp.click_button(1);
+    EXPECT_TRUE(hp.mouse_button(1));
+    EXPECT_FALSE(hp.mouse_button(1));
+    EXPECT_FALSE(hp.mouse_button(2));
+    hp.set_button(2, true);
+    EXPECT_TRUE(hp.mouse_button(2));
+    EXPECT_TRUE(hp.mouse_button(2));
+    hp.set_button(2, false);
+    EXPECT_FALSE(hp.mouse_button(2));
+}
+
+TEST(HeadlessInput, PointerInsideTheClientArea) {
+    HeadlessPlatform hp(quiet());
+    hp.window_open(640, 352, "t");  // client area from (640, 364)
+    int x, y;
+    hp.set_pointer_desktop(650, 370);
+    hp.pointer_client(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 6);
+    hp.pointer_set(640 + 640, 370);  // just right of the client area
+    hp.pointer_client(x, y);
+    EXPECT_EQ(x, -1);
+    hp.pointer_set(-50, 5000);  // kept on the desktop
+    hp.pointer_desktop(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 1079);
+    hp.set_pointer_desktop(700, 400);
+    hp.window_close();
+    hp.pointer_client(x, y);
+    EXPECT_EQ(x, -1);
+}
+
+TEST(HeadlessInput, WindowEvents) {
+    HeadlessPlatform hp(quiet());
+    hp.post_window_event(16);  // waits for the window
+    EXPECT_EQ(hp.window_fetch_event(), 0);
+    hp.window_open(8, 8, "t");
+    hp.post_window_event(5);
+    EXPECT_EQ(hp.window_fetch_event(), 16);
+    EXPECT_EQ(hp.window_fetch_event(), 5);
+    EXPECT_EQ(hp.window_fetch_event(), 0);
+    hp.post_window_event(16);
+    hp.window_close();
+    hp.window_open(8, 8, "t");
+    EXPECT_EQ(hp.window_fetch_event(), 0);  // died with the old window
+    EXPECT_EQ(hp.windows_opened(), 2);
+}
+
+// --- files and environment ------------------------------------------------------------
+
+class HeadlessFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("cw_headless_files_" + std::string(::testing::UnitTest::GetInstance()
+                                                      ->current_test_info()
+                                                      ->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+    static std::string contents(const std::string& path) {
+        std::string text(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+        std::ifstream(path, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
+        return text;
+    }
+
+    std::filesystem::path dir;
+    HeadlessPlatform hp{quiet()};
+};
+
+TEST_F(HeadlessFiles, ReadAll) {
+    std::vector<std::uint8_t> out{1, 2, 3};
+    EXPECT_FALSE(hp.file_read_all(at("missing.ini"), out));
+    EXPECT_FALSE(hp.file_read_all(dir.string(), out));
+    EXPECT_EQ(out.size(), 3u);  // untouched on failure
+    { std::ofstream(at("empty.ini"), std::ios::binary); }
+    EXPECT_TRUE(hp.file_read_all(at("empty.ini"), out));
+    EXPECT_TRUE(out.empty());
+    std::string big(200000, 'x');
+    big[199999] = 'y';
+    { std::ofstream(at("big.ini"), std::ios::binary) << big; }
+    ASSERT_TRUE(hp.file_read_all(at("big.ini"), out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), big);
+}
+
+TEST_F(HeadlessFiles, CreateKeepsAndReplaceCuts) {
+    { std::ofstream(at("prefs.ini"), std::ios::binary) << "a long old content"; }
+    PlatformFile* f = hp.file_create(at("prefs.ini"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(contents(at("prefs.ini")), "a long old content");  // not truncated by opening
+    const std::string text = "new";
+    EXPECT_TRUE(hp.file_replace_contents(f, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                         text.size()));
+    EXPECT_EQ(contents(at("prefs.ini")), "new");
+    EXPECT_TRUE(hp.file_replace_contents(f, nullptr, 0));
+    EXPECT_EQ(contents(at("prefs.ini")), "");
+    hp.file_close(f);
+    EXPECT_EQ(hp.open_files(), 0);
+
+    PlatformFile* fresh = hp.file_create(at("fresh.ini"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(at("fresh.ini")));
+    hp.file_close(fresh);
+    EXPECT_EQ(hp.file_create(dir.string()), nullptr);
+    EXPECT_EQ(hp.file_create(at("no/such/folder/x.ini")), nullptr);
+}
+
+TEST_F(HeadlessFiles, CreateDirectoryOneLevel) {
+    hp.create_directory(at("Quillmoor"));
+    EXPECT_TRUE(std::filesystem::is_directory(at("Quillmoor")));
+    hp.create_directory(at("Quillmoor"));  // exists: fine
+    hp.create_directory(at("a/b"));        // parent missing: nothing, no error
+    EXPECT_FALSE(std::filesystem::exists(at("a")));
+}
+
+TEST(HeadlessEnvironment, UserDataRootAndSeed) {
+    HeadlessOptions o = quiet();
+    o.user_data_root = "/data/user";
+    o.random_seed = 42;
+    HeadlessPlatform hp(o);
+    std::string root;
+    ASSERT_TRUE(hp.user_data_root(root));
+    EXPECT_EQ(root, "/data/user");
+    EXPECT_EQ(hp.random_seed(), 42u);
+    hp.options().user_data_root = "";
+    EXPECT_FALSE(hp.user_data_root(root));
+    EXPECT_EQ(HeadlessPlatform(quiet()).random_seed(), 1u);
+
+#if !defined(_WIN32)
+    // From the environment: XDG_CONFIG_HOME, else HOME/.config.
+    std::string saved_xdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    HeadlessPlatform env(quiet());
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    ASSERT_TRUE(env.user_data_root(root));
+    EXPECT_EQ(root, "/xdg");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/someone", 1);
+    ASSERT_TRUE(env.user_data_root(root));
+    EXPECT_EQ(root, "/home/someone/.config");
+    unsetenv("HOME");
+    EXPECT_FALSE(env.user_data_root(root));
+    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+    if (!saved_xdg.empty()) setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    EXPECT_EQ(env.path_separator(), '/');
+#endif
+}
+
+TEST(HeadlessServices, Composition) {
+    HeadlessPlatform none(quiet());
+    EXPECT_FALSE(none.composition_load());
+    HeadlessOptions o = quiet();
+    o.composition_available = true;
+    HeadlessPlatform hp(o);
+    ASSERT_TRUE(hp.composition_load());
+    ASSERT_TRUE(hp.composition_has_switch());
+    hp.composition_enable(false);
+    EXPECT_FALSE(hp.composition_enabled());
+    hp.composition_enable(true);
+    EXPECT_TRUE(hp.composition_enabled());
+    hp.composition_free();
+}
+
+// --- PNG files -----------------------------------------------------------------------
+
+TEST(HeadlessPng, WriteReadAndDiff) {
+    std::vector<std::uint32_t> a = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF};
+    const std::string path = "headless_png_roundtrip.png";
+    ASSERT_TRUE(write_png_rgb(path, FrameView{a.data(), 3, 2, 3}));
+    PngImage back;
+    ASSERT_TRUE(read_png_rgb(path, back));
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, a);
+    EXPECT_EQ(compare_frames(FrameView{a.data(), 3, 2, 3}, back.view(), "unused.diff.png"), 0);
+    EXPECT_FALSE(std::filesystem::exists("unused.diff.png"));
+
+    std::vector<std::uint32_t> b = a;
+    b[4] = 0x123457;
+    const std::string diff = "headless_png_difference.diff.png";
+    EXPECT_EQ(compare_frames(FrameView{a.data(), 3, 2, 3}, FrameView{b.data(), 3, 2, 3}, diff), 1);
+    PngImage sheet;
+    ASSERT_TRUE(read_png_rgb(diff, sheet));
+    EXPECT_EQ(sheet.width, 3 * 3 + 8);
+    EXPECT_EQ(sheet.pixels[static_cast<std::size_t>(1 * sheet.width + 2 * (3 + 4) + 1)], 0xFF0000u);
+    EXPECT_FALSE(read_png_rgb("missing.png", sheet));
+    EXPECT_FALSE(write_png_rgb("no/such/folder/x.png", FrameView{a.data(), 3, 2, 3}));
+    std::filesystem::remove(path);
+    std::filesystem::remove(diff);
+}
+
+}  // namespace
+}  // namespace cw::test
