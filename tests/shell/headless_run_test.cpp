@@ -89,5 +89,34 @@ TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
     EXPECT_EQ(platform.services_ended(), 1);
 }
 
+// A window width of 0 gives a 0 by 0 window, which the platform refuses: the
+// program reports it and ends with status 1, skipping the orderly shut-down.
+TEST(HeadlessRunTest, AWindowWithNoWidthIsRefusedAndReported) {
+    HeadlessOptions options;
+    options.echo_message_boxes = false;
+    HeadlessPlatform platform{options};
+    Program p{&platform};
+    platform.start_services();
+    create_collections(p);
+    initialise_program(p);
+    setup_image_catalogue(p);
+    enter_art(p);
+    p.shell.windowed = 1;
+    p.display.window_width = 0;
+
+    int code = -1;
+    try {
+        run_frame(p);
+    } catch (const ProcessExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(p.display.window_height, 0);
+    ASSERT_EQ(platform.message_boxes().size(), 1u);
+    EXPECT_EQ(platform.message_boxes()[0], "Error: Can't initialize display.");
+    EXPECT_EQ(platform.services_ended(), 1);
+    EXPECT_EQ(platform.timer_periods_active(), 1) << "the shut-down steps were skipped";
+}
+
 }  // namespace
 }  // namespace cw
