@@ -45,13 +45,10 @@ void parse(IniDocument& doc) {
     // Every entry starts a line, so the number of line starts bounds the
     // entries: reserving it up front spares a file of millions of short
     // lines the repeated copying of a growing vector, and its slack.
-    std::size_t line_starts = 0;
-    bool after_end = true;
-    for (std::size_t j = i; j < n; ++j) {
-        const bool end = is_line_end(t[j]);
-        line_starts += after_end && !end;
-        after_end = end;
-    }
+    // (Written without a carried flag so the compiler can vectorise it.)
+    std::size_t line_starts = i < n && !is_line_end(t[i]);
+    for (std::size_t j = i + 1; j < n; ++j)
+        line_starts += static_cast<std::size_t>(is_line_end(t[j - 1]) && !is_line_end(t[j]));
     doc.entries.reserve(line_starts);
 
     while (i < n) {
