@@ -51,6 +51,9 @@ struct DecodeJob {
     bool use_alpha;
 
     std::uint32_t table[256];  // palette index -> surface pixel
+    // For 4-bit images: one byte of two indices -> both pixels, in surface
+    // byte order, so a byte costs one load and one store.
+    std::uint64_t pairs[256];
 };
 
 void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -91,15 +94,20 @@ inline void store(unsigned char* dst, std::uint32_t pixel) {
 // One row of packed palette indices into surface pixels.
 template <int Bytes, int Depth>
 void map_indices(const unsigned char* src, unsigned char* dst, int width,
-                 const std::uint32_t* table) {
+                 const std::uint32_t* table, const std::uint64_t* pairs) {
     if constexpr (Depth == 8) {
         for (int x = 0; x < width; ++x, dst += Bytes) store<Bytes>(dst, table[src[x]]);
     } else if constexpr (Depth == 4) {
         int x = 0;
-        for (; x + 1 < width; x += 2, dst += 2 * Bytes) {
-            unsigned byte = src[x >> 1];
-            store<Bytes>(dst, table[byte >> 4]);
-            store<Bytes>(dst + Bytes, table[byte & 15]);
+        if constexpr (Bytes == 2 || Bytes == 4) {
+            for (; x + 1 < width; x += 2, dst += 2 * Bytes)
+                std::memcpy(dst, &pairs[src[x >> 1]], 2 * Bytes);
+        } else {
+            for (; x + 1 < width; x += 2, dst += 2 * Bytes) {
+                unsigned byte = src[x >> 1];
+                store<Bytes>(dst, table[byte >> 4]);
+                store<Bytes>(dst + Bytes, table[byte & 15]);
+            }
         }
         if (x < width) store<Bytes>(dst, table[src[x >> 1] >> 4]);
     } else {
@@ -114,12 +122,12 @@ void map_indices(const unsigned char* src, unsigned char* dst, int width,
 
 template <int Bytes>
 void map_indices_at_depth(const unsigned char* src, unsigned char* dst, int width, int depth,
-                          const std::uint32_t* table) {
+                          const std::uint32_t* table, const std::uint64_t* pairs) {
     switch (depth) {
-        case 1: map_indices<Bytes, 1>(src, dst, width, table); break;
-        case 2: map_indices<Bytes, 2>(src, dst, width, table); break;
-        case 4: map_indices<Bytes, 4>(src, dst, width, table); break;
-        default: map_indices<Bytes, 8>(src, dst, width, table); break;
+        case 1: map_indices<Bytes, 1>(src, dst, width, table, pairs); break;
+        case 2: map_indices<Bytes, 2>(src, dst, width, table, pairs); break;
+        case 4: map_indices<Bytes, 4>(src, dst, width, table, pairs); break;
+        default: map_indices<Bytes, 8>(src, dst, width, table, pairs); break;
     }
 }
 
@@ -138,9 +146,9 @@ void convert_row(DecodeJob& job, const unsigned char* src, int y) {
     int w = job.out_width;
     if (job.palette_path) {
         switch (job.packer.bytes) {
-            case 2: map_indices_at_depth<2>(src, dst, w, job.bit_depth, job.table); break;
-            case 3: map_indices_at_depth<3>(src, dst, w, job.bit_depth, job.table); break;
-            default: map_indices_at_depth<4>(src, dst, w, job.bit_depth, job.table); break;
+            case 2: map_indices_at_depth<2>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
+            case 3: map_indices_at_depth<3>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
+            default: map_indices_at_depth<4>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
         }
         return;
     }
@@ -226,6 +234,18 @@ void build_palette_table(DecodeJob& job) {
             b = palette[i].blue;
         }
         job.table[i] = job.packer.pack(r, g, b, 0);
+    }
+    if (job.bit_depth != 4 || (job.packer.bytes != 2 && job.packer.bytes != 4)) return;
+    for (int byte = 0; byte < 256; ++byte) {
+        unsigned char both[8] = {};
+        if (job.packer.bytes == 4) {
+            store<4>(both, job.table[byte >> 4]);
+            store<4>(both + 4, job.table[byte & 15]);
+        } else {
+            store<2>(both, job.table[byte >> 4]);
+            store<2>(both + 2, job.table[byte & 15]);
+        }
+        std::memcpy(&job.pairs[byte], both, 8);
     }
 }
 
