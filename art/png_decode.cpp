@@ -161,8 +161,9 @@ void convert_row(DecodeJob& job, const unsigned char* src, int y) {
 
 // Reads the header and chooses the path. Palette images without transparency
 // and without interlacing are read as raw rows of indices; everything else is
-// expanded by libpng to 8-bit B G R or B G R A.
-bool read_header(DecodeJob& job) {
+// expanded by libpng to 8-bit B G R or B G R A. Kept out of line, as is
+// read_pixels: each is the frame a libpng error longjmps back into.
+[[gnu::noinline]] bool read_header(DecodeJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
     png_set_read_fn(job.png, &job, read_from_memory);
     png_set_user_limits(job.png, kMaxImageSide, kMaxImageSide);
@@ -215,7 +216,7 @@ void read_all_rows(DecodeJob& job) {
     png_read_end(job.png, nullptr);
 }
 
-bool read_pixels(DecodeJob& job) {
+[[gnu::noinline]] bool read_pixels(DecodeJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
     read_all_rows(job);
     return true;
