@@ -1,0 +1,153 @@
+// The desktop platform: Chromaweave on SDL2 and OpenGL, for Linux (X11 or
+// Wayland) and anywhere else SDL2 runs.
+//
+// The program's window and the full-screen display are SDL windows; each
+// display gets an engine (engine.h) that holds the device: OpenGL when a
+// context can be had, else the software device streamed to the window. The
+// keyboard is SDL's key state translated to DirectInput scan codes, the mouse
+// SDL's global state, files plain POSIX.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/engine.h"
+#include "platform/desktop/test_hooks.h"
+#include "platform/platform.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace cw::desktop {
+
+enum class SwapWait;
+
+class DesktopPlatform final : public Platform {
+public:
+    explicit DesktopPlatform(TestHooks hooks = {});
+    ~DesktopPlatform() override;
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    // What drew the last display opened: "OpenGL", "software" or "" (none yet).
+    const std::string& engine_name() const { return engine_name_; }
+
+    void start_services() override;
+    void end_services() override;
+    [[noreturn]] void exit_process(int code) override;
+    void desktop_size(int& width, int& height) override;
+    bool composition_load() override;
+    bool composition_has_switch() override;
+    void composition_enable(bool enable) override;
+    void composition_free() override;
+    std::uint32_t clock_ms() override;
+    void sleep_ms(std::uint32_t ms) override;
+    std::uint64_t counter_now() override;
+    std::uint64_t counter_frequency() override;
+    void timer_begin_period(std::uint32_t ms) override;
+    void timer_end_period(std::uint32_t ms) override;
+    void window_open(int client_width, int client_height, const char* title) override;
+    void window_close() override;
+    int window_fetch_event() override;
+    bool window_is_foreground() override;
+    bool display_open_windowed(int width, int height) override;
+    bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
+                                 int vsync_mode, int refresh_rate) override;
+    void display_close() override;
+    void display_clear(std::uint32_t rgb) override;
+    void display_present() override;
+    bool display_is_active() override;
+    void display_send_minimise() override;
+    int cursor_show(bool show) override;
+    void message_box(const char* title, const char* text) override;
+    bool device_exists() override;
+    bool device_create() override;
+    bool device_begin_scene() override;
+    void device_end_scene() override;
+    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
+    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                        std::uint32_t value) override;
+    void device_set_viewport(const Viewport& viewport) override;
+    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
+                      std::uint32_t stencil) override;
+    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
+    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                               const ScreenVertex* vertices, std::uint32_t count,
+                               std::uint32_t flags) override;
+    void device_set_default_colour_key(std::uint32_t rgb) override;
+    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
+    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
+    void texture_unlock(TextureHandle texture) override;
+    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
+    void texture_free(int number) override;
+    bool keyboard_setup() override;
+    void keyboard_acquire() override;
+    bool keyboard_read(std::uint8_t (&keys)[256]) override;
+    bool mouse_button(int button) override;
+    void pointer_desktop(int& x, int& y) override;
+    void pointer_client(int& x, int& y) override;
+    void pointer_set(int x, int y) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    PlatformFile* file_create(const std::string& path) override;
+    bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
+                               std::size_t size) override;
+    void file_close(PlatformFile* file) override;
+    bool user_data_root(std::string& out) override;
+    char path_separator() override;
+    void create_directory(const std::string& path) override;
+    std::uint64_t random_seed() override;
+
+private:
+    enum class DisplayKind { none, windowed, fullscreen };
+
+    static int event_watch(void* self, SDL_Event* event);
+    void on_event(const SDL_Event& event);
+    SDL_Window* display_window() const;
+    bool open_engine(SDL_Window* window, int width, int height, SwapWait wait);
+    void capture_presentation();
+    std::shared_ptr<DesktopTexture> lookup(TextureHandle handle) const;
+    void close_all_files();
+
+    TestHooks hooks_;
+    bool video_ = false;        // SDL's video subsystem is up
+    bool gl_library_ = false;   // an OpenGL library could be loaded
+    bool x11_ = false;
+
+    SDL_Window* window_ = nullptr;     // the program's window
+    SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
+    DisplayKind kind_ = DisplayKind::none;
+    std::unique_ptr<Engine> engine_;
+    std::string engine_name_;
+    bool device_ = false;
+    bool fs_active_ = false;
+    bool frame_limit_ = false;
+    std::uint64_t last_present_ = 0;
+
+    // Texture handles are ids that are never reused, so a stale handle finds
+    // nothing rather than another texture.
+    std::map<int, std::uintptr_t> numbers_;                          // number -> id
+    std::map<std::uintptr_t, std::shared_ptr<DesktopTexture>> live_;  // id -> texture
+    std::uintptr_t next_texture_id_ = 1;
+    bool have_default_key_ = false;
+    std::uint32_t default_key_ = 0;
+
+    int cursor_counter_ = 0;
+    std::uint32_t keyboard_window_ = 0;  // SDL window id the keyboard was acquired for
+    bool button_pressed_[3] = {};       // a press seen since the button was last asked
+    // A close request of the full-screen window, waiting for a keyboard read
+    // to hand it over (see keyboard_read).
+    bool fullscreen_close_ = false;
+    bool test_close_ = false;  // the captures are done: ask the program to end
+
+    std::uint64_t virtual_ms_ = 0;
+    int presentations_ = 0;
+    std::size_t next_capture_ = 0;
+
+    std::set<PlatformFile*> files_;
+};
+
+}  // namespace cw::desktop

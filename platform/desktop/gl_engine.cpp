@@ -1,0 +1,894 @@
+#include "platform/desktop/gl_engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace cw::desktop {
+
+namespace {
+
+// Direct3D 7 values beyond those the seam names.
+enum : std::uint32_t {
+    kBlendZero = 1,
+    kBlendDestAlpha = 7,
+    kBlendInvDestAlpha = 8,
+    kBlendDestColour = 9,
+    kBlendInvDestColour = 10,
+    kBlendSrcAlphaSat = 11,
+    kBlendBothSrcAlpha = 12,
+    kBlendBothInvSrcAlpha = 13,
+
+    kCullClockwise = 2,
+    kCullCounterClockwise = 3,
+
+    kTssAddressU = 13,
+    kTssAddressV = 14,
+    kAddressWrap = 1,
+
+    kArgSelectMask = 0x0F,
+    kArgCurrent = 1,
+};
+
+constexpr std::uint32_t kMaxStages = 8;
+
+// Where a stage-0 operand comes from; the numbers are the shader's.
+enum Operand : int { kFromTexture = 0, kFromDiffuse = 1, kFromOne = 2 };
+
+// Blend factors once an X8R8G8B8 target's constant destination alpha is
+// folded away; the first six are the shader's numbers.
+enum Factor : int {
+    kZero = 0,
+    kOne = 1,
+    kSrcColour = 2,
+    kInvSrcColour = 3,
+    kSrcAlpha = 4,
+    kInvSrcAlpha = 5,
+    kDstColour = 6,
+    kInvDstColour = 7,
+};
+
+bool needs_destination(Factor f) { return f == kDstColour || f == kInvDstColour; }
+
+GLenum gl_factor(Factor f) {
+    switch (f) {
+        case kZero: return GL_ZERO;
+        case kOne: return GL_ONE;
+        case kSrcColour: return GL_SRC_COLOR;
+        case kInvSrcColour: return GL_ONE_MINUS_SRC_COLOR;
+        case kSrcAlpha: return GL_SRC_ALPHA;
+        case kInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case kDstColour: return GL_DST_COLOR;
+        case kInvDstColour: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+// How the shader hands its result to the blender.
+enum OutputMode : int {
+    kPlain = 0,             // the stage result; the blender applies both factors
+    kPremultipliedDual = 1, // source term exact, destination factor as second colour
+    kPremultipliedAlpha = 2 // source term exact, destination factor from alpha or constant
+};
+
+const char* const kVertexShader = R"(#version 130
+in vec2 position;
+uniform vec2 target_size;
+// Back-buffer pixels, y down, into clip space of a viewport covering the
+// back buffer.
+void main() {
+    gl_Position = vec4(position.x * 2.0 / target_size.x - 1.0,
+                       1.0 - position.y * 2.0 / target_size.y, 0.0, 1.0);
+}
+)";
+
+// Everything in 0..255 units, integers held in floats: every product below
+// stays under 2^24, so the arithmetic is exact and matches the software
+// device's integer arithmetic bit for bit.
+const char* const kFragmentShader = R"(
+uniform sampler2D tex;
+uniform bool textured;
+uniform ivec2 tex_size;
+uniform bool alpha_surface;
+uniform bool keyed;
+uniform vec4 key;
+uniform bool key_alpha;
+uniform bool filtered;
+uniform ivec2 address;
+uniform vec4 plane_u;
+uniform vec4 plane_v;
+uniform vec2 origin;
+uniform bool gouraud;
+uniform vec4 diffuse;
+uniform vec4 plane_r;
+uniform vec4 plane_g;
+uniform vec4 plane_b;
+uniform vec4 plane_a;
+uniform float frame_top;
+uniform ivec4 operands;
+uniform ivec2 factors;
+uniform int mode;
+out vec4 colour0;
+#ifdef DUAL_SOURCE
+out vec4 colour1;
+#endif
+
+// round(a * b / 255), exactly.
+float mul255(float a, float b) {
+    float t = a * b + 128.0;
+    return floor((t + floor(t / 256.0)) / 256.0);
+}
+
+int index_of(float t) {
+    if (!(t > -1.0e9)) return -1000000000;
+    if (t > 1.0e9) return 1000000000;
+    return int(floor(t));
+}
+
+int non_negative_mod(int i, int period) {
+    if (i < 0) i += ((-i - 1) / period + 1) * period;
+    return i - (i / period) * period;
+}
+
+int address_of(int i, int size, int mode_) {
+    if (mode_ == 1) return non_negative_mod(i, size);
+    if (mode_ == 2) {
+        int m = non_negative_mod(i, 2 * size);
+        return m < size ? m : 2 * size - 1 - m;
+    }
+    return clamp(i, 0, size - 1);
+}
+
+vec4 fetch(int i, int j) {
+    return floor(texelFetch(tex, ivec2(i, j), 0) * 255.0 + 0.5);
+}
+
+bool is_keyed(vec4 t) {
+    return keyed && t.rgb == key.rgb && (!key_alpha || t.a == key.a);
+}
+
+// value = f0 + (gx * (x - x0) + gy * (y - y0)) / divisor, the division last
+// so that a pixel exactly on a texel boundary lands on it.
+float plane(vec4 p, vec2 at) {
+    return p.x + (p.y * (at.x - origin.x) + p.z * (at.y - origin.y)) / p.w;
+}
+
+float operand(int which, float t, float d) {
+    return which == 0 ? t : (which == 1 ? d : 255.0);
+}
+
+float factor(int f, float s, float a) {
+    if (f == 0) return 0.0;
+    if (f == 1) return 255.0;
+    if (f == 2) return s;
+    if (f == 3) return 255.0 - s;
+    if (f == 4) return a;
+    return 255.0 - a;
+}
+
+void main() {
+    // Direct3D's pixel (x, y) is covered and sampled at its integer
+    // coordinates; GL's fragment centre is half a pixel further on.
+    vec2 at = vec2(gl_FragCoord.x - 0.5, frame_top - gl_FragCoord.y - 0.5);
+
+    vec4 d = diffuse;
+    if (gouraud) {
+        d = clamp(roundEven(vec4(plane(plane_r, at), plane(plane_g, at), plane(plane_b, at),
+                                 plane(plane_a, at))), 0.0, 255.0);
+    }
+
+    vec4 t = vec4(255.0);
+    if (textured) {
+        float tu = plane(plane_u, at);
+        float tv = plane(plane_v, at);
+        vec4 centre = fetch(address_of(index_of(tu), tex_size.x, address.x),
+                            address_of(index_of(tv), tex_size.y, address.y));
+        if (is_keyed(centre)) discard;
+        t = centre;
+        if (filtered) {
+            // Texel centres lie at i + 0.5; keyed neighbours take the centre
+            // texel's place so the key colour never bleeds into the edges.
+            float su = tu - 0.5;
+            float sv = tv - 0.5;
+            int i0 = index_of(su);
+            int j0 = index_of(sv);
+            float wx = floor((su - floor(su)) * 256.0 + 0.5);
+            float wy = floor((sv - floor(sv)) * 256.0 + 0.5);
+            int ia = address_of(i0, tex_size.x, address.x);
+            int ib = address_of(i0 + 1, tex_size.x, address.x);
+            int ja = address_of(j0, tex_size.y, address.y);
+            int jb = address_of(j0 + 1, tex_size.y, address.y);
+            vec4 t00 = fetch(ia, ja);
+            vec4 t01 = fetch(ib, ja);
+            vec4 t10 = fetch(ia, jb);
+            vec4 t11 = fetch(ib, jb);
+            if (is_keyed(t00)) t00 = centre;
+            if (is_keyed(t01)) t01 = centre;
+            if (is_keyed(t10)) t10 = centre;
+            if (is_keyed(t11)) t11 = centre;
+            vec4 top = t00 * (256.0 - wx) + t01 * wx;
+            vec4 bottom = t10 * (256.0 - wx) + t11 * wx;
+            t = floor((top * (256.0 - wy) + bottom * wy + 32768.0) / 65536.0);
+        }
+        // A surface without alpha reads as opaque whatever its top byte holds.
+        if (!alpha_surface) t.a = 255.0;
+    }
+
+    vec3 s = vec3(mul255(operand(operands.x, t.r, d.r), operand(operands.y, t.r, d.r)),
+                  mul255(operand(operands.x, t.g, d.g), operand(operands.y, t.g, d.g)),
+                  mul255(operand(operands.x, t.b, d.b), operand(operands.y, t.b, d.b)));
+    float a = mul255(operand(operands.z, t.a, d.a), operand(operands.w, t.a, d.a));
+
+    if (mode == 0) {
+        colour0 = vec4(s, a) / 255.0;
+    } else {
+        vec3 p = vec3(mul255(s.r, factor(factors.x, s.r, a)), mul255(s.g, factor(factors.x, s.g, a)),
+                      mul255(s.b, factor(factors.x, s.b, a)));
+        colour0 = vec4(p, a) / 255.0;
+#ifdef DUAL_SOURCE
+        colour1 = vec4(factor(factors.y, s.r, a), factor(factors.y, s.g, a),
+                       factor(factors.y, s.b, a), a) / 255.0;
+#endif
+    }
+}
+)";
+
+std::uint32_t clamp_to(std::uint64_t v, int size) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+struct GlEngine::Locations {
+    int position = 0;
+    int target_size, tex, textured, tex_size, alpha_surface, keyed, key, key_alpha, filtered,
+        address, plane_u, plane_v, origin, gouraud, diffuse, plane_r, plane_g, plane_b, plane_a,
+        frame_top, operands, factors, mode;
+};
+
+struct GlEngine::Pipeline {
+    const DesktopTexture* texture = nullptr;
+    const SoftwareTexture* surface = nullptr;
+    Operand colour_a = kFromTexture, colour_b = kFromDiffuse;
+    Operand alpha_a = kFromDiffuse, alpha_b = kFromOne;
+    bool blending = false;
+    Factor src = kOne, dst = kZero;
+    bool dst_dependent = false;
+    bool keyed = false;
+    std::uint32_t key = 0, key_mask = 0;
+    bool mag_linear = false, min_linear = false;
+    std::uint32_t address_u = kAddressWrap, address_v = kAddressWrap;
+    std::uint32_t cull = kCullCounterClockwise;
+};
+
+std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int height,
+                                           SwapWait wait) {
+    if (window == nullptr || width <= 0 || height <= 0) return nullptr;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) return nullptr;
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    std::unique_ptr<GlEngine> engine;
+    try {
+        engine.reset(new GlEngine(window, context, width, height));
+    } catch (const std::bad_alloc&) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    if (!engine->gl_.load()) return nullptr;
+    // Dual-source blending lets the blender take a per-channel destination
+    // factor that is not the colour written; without it the colour blend
+    // leaves the rounding to the blender.
+    bool dual = SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
+                engine->gl_.glBindFragDataLocationIndexed != nullptr;
+    if (!engine->build_program(dual) && (!dual || !engine->build_program(false))) return nullptr;
+
+    switch (wait) {
+        case SwapWait::none: SDL_GL_SetSwapInterval(0); break;
+        case SwapWait::vblank: SDL_GL_SetSwapInterval(1); break;
+        case SwapWait::adaptive:
+            if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+            break;
+    }
+
+    const GlApi& gl = engine->gl_;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &engine->max_texture_size_);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_DITHER);
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glActiveTexture(GL_TEXTURE0);
+    engine->reset_states();
+    engine->fill(0);
+    return engine;
+}
+
+GlEngine::GlEngine(SDL_Window* window, void* context, int width, int height)
+    : window_(window), context_(context), width_(width), height_(height),
+      at_(std::make_unique<Locations>()) {}
+
+GlEngine::~GlEngine() {
+    texture_.reset();
+    SDL_GL_MakeCurrent(window_, context_);
+    if (gl_.glDeleteTextures != nullptr) {
+        for (auto& [key, entry] : cache_) gl_.glDeleteTextures(1, &entry.name);
+    }
+    if (program_ != 0 && gl_.glDeleteProgram != nullptr) gl_.glDeleteProgram(program_);
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+}
+
+bool GlEngine::build_program(bool dual_source) {
+    const GlApi& gl = gl_;
+    auto compile = [&](GLenum type, const std::string& source) -> GLuint {
+        GLuint shader = gl.glCreateShader(type);
+        const char* text = source.c_str();
+        gl.glShaderSource(shader, 1, &text, nullptr);
+        gl.glCompileShader(shader);
+        GLint ok = 0;
+        gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (ok == 0) {
+            gl.glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    std::string fragment = "#version 130\n";
+    if (dual_source) fragment += "#define DUAL_SOURCE 1\n";
+    fragment += kFragmentShader;
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (vs == 0 || fs == 0) {
+        if (vs != 0) gl.glDeleteShader(vs);
+        if (fs != 0) gl.glDeleteShader(fs);
+        return false;
+    }
+    GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glBindAttribLocation(program, 0, "position");
+    if (dual_source) {
+        gl.glBindFragDataLocationIndexed(program, 0, 0, "colour0");
+        gl.glBindFragDataLocationIndexed(program, 0, 1, "colour1");
+    } else if (gl.glBindFragDataLocation != nullptr) {
+        gl.glBindFragDataLocation(program, 0, "colour0");
+    }
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        gl.glDeleteProgram(program);
+        return false;
+    }
+    if (program_ != 0) gl.glDeleteProgram(program_);
+    program_ = program;
+    dual_source_ = dual_source;
+    gl.glUseProgram(program_);
+
+    Locations& at = *at_;
+    auto where = [&](const char* name) { return gl.glGetUniformLocation(program_, name); };
+    at.target_size = where("target_size");
+    at.tex = where("tex");
+    at.textured = where("textured");
+    at.tex_size = where("tex_size");
+    at.alpha_surface = where("alpha_surface");
+    at.keyed = where("keyed");
+    at.key = where("key");
+    at.key_alpha = where("key_alpha");
+    at.filtered = where("filtered");
+    at.address = where("address");
+    at.plane_u = where("plane_u");
+    at.plane_v = where("plane_v");
+    at.origin = where("origin");
+    at.gouraud = where("gouraud");
+    at.diffuse = where("diffuse");
+    at.plane_r = where("plane_r");
+    at.plane_g = where("plane_g");
+    at.plane_b = where("plane_b");
+    at.plane_a = where("plane_a");
+    at.frame_top = where("frame_top");
+    at.operands = where("operands");
+    at.factors = where("factors");
+    at.mode = where("mode");
+    gl.glUniform1i(at.tex, 0);
+    gl.glUniform2f(at.target_size, static_cast<float>(width_), static_cast<float>(height_));
+    gl.glEnableVertexAttribArray(0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Device states, stored as set, with Direct3D 7's defaults, so that a draw
+// before any state is set behaves as it would there.
+void GlEngine::reset_states() {
+    render_states_.clear();
+    stage_states_.clear();
+    render_states_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    render_states_[D3DRENDERSTATE_DESTBLEND] = kBlendZero;
+    render_states_[D3DRENDERSTATE_CULLMODE] = kCullCounterClockwise;
+    render_states_[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
+    render_states_[D3DRENDERSTATE_COLORKEYENABLE] = 0;
+    render_states_[D3DRENDERSTATE_LIGHTING] = 1;
+    render_states_[D3DRENDERSTATE_AMBIENT] = 0;
+    for (std::uint32_t stage = 0; stage < kMaxStages; ++stage) {
+        auto set = [&](std::uint32_t state, std::uint32_t value) {
+            stage_states_[stage << 16 | state] = value;
+        };
+        set(D3DTSS_COLOROP, stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        set(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        set(D3DTSS_COLORARG2, kArgCurrent);
+        set(D3DTSS_ALPHAOP, stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+        set(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        set(D3DTSS_ALPHAARG2, kArgCurrent);
+        set(D3DTSS_ADDRESS, kAddressWrap);
+        set(kTssAddressU, kAddressWrap);
+        set(kTssAddressV, kAddressWrap);
+        set(D3DTSS_MAGFILTER, D3DTFG_POINT);
+        set(D3DTSS_MINFILTER, D3DTFN_POINT);
+    }
+    viewport_ = Viewport{0, 0, static_cast<std::uint32_t>(width_),
+                         static_cast<std::uint32_t>(height_), 0.0f, 1.0f};
+    texture_.reset();
+    in_scene_ = false;
+}
+
+void GlEngine::create_device() {
+    reset_states();
+    device_ = true;
+}
+
+void GlEngine::release_device() {
+    reset_states();
+    device_ = false;
+}
+
+bool GlEngine::begin_scene() {
+    if (!device_ || in_scene_) return false;
+    in_scene_ = true;
+    return true;
+}
+
+void GlEngine::end_scene() { in_scene_ = false; }
+
+void GlEngine::set_render_state(std::uint32_t state, std::uint32_t value) {
+    render_states_[state] = value;
+}
+
+void GlEngine::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                       std::uint32_t value) {
+    if (stage >= kMaxStages) return;
+    stage_states_[stage << 16 | state] = value;
+    // The Direct3D 6 style address state sets both directions.
+    if (state == D3DTSS_ADDRESS) {
+        stage_states_[stage << 16 | kTssAddressU] = value;
+        stage_states_[stage << 16 | kTssAddressV] = value;
+    }
+}
+
+std::uint32_t GlEngine::render_state(std::uint32_t state) const {
+    auto it = render_states_.find(state);
+    return it == render_states_.end() ? 0 : it->second;
+}
+
+std::uint32_t GlEngine::stage_state(std::uint32_t stage, std::uint32_t state) const {
+    auto it = stage_states_.find(stage << 16 | state);
+    return it == stage_states_.end() ? 0 : it->second;
+}
+
+void GlEngine::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
+
+void GlEngine::set_texture(std::uint32_t stage, std::shared_ptr<DesktopTexture> texture) {
+    if (stage == 0) texture_ = std::move(texture);
+}
+
+GlEngine::Clip GlEngine::clip_rect() const {
+    Clip c;
+    c.x0 = static_cast<int>(clamp_to(viewport_.dwX, width_));
+    c.y0 = static_cast<int>(clamp_to(viewport_.dwY, height_));
+    c.x1 = static_cast<int>(clamp_to(std::uint64_t{viewport_.dwX} + viewport_.dwWidth, width_));
+    c.y1 = static_cast<int>(clamp_to(std::uint64_t{viewport_.dwY} + viewport_.dwHeight, height_));
+    return c;
+}
+
+// The GL row of the back buffer's top edge. The back buffer sits at the top
+// left of the drawable: GL counts rows from the bottom, the device from the
+// top, and a drawable of another height (a window the desktop made smaller)
+// must not move the picture.
+int GlEngine::frame_top() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (h <= 0) h = height_;
+    if (h != frame_top_) {
+        frame_top_ = h;
+        gl_.glViewport(0, h - height_, width_, height_);
+        gl_.glUniform1f(at_->frame_top, static_cast<float>(h));
+    }
+    return h;
+}
+
+void GlEngine::scissor(int x0, int y0, int x1, int y1) {
+    const int top = frame_top();
+    gl_.glScissor(x0, top - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
+void GlEngine::clear(std::uint32_t flags, std::uint32_t colour) {
+    if (!device_ || (flags & D3DCLEAR_TARGET) == 0) return;
+    Clip c = clip_rect();
+    if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+    scissor(c.x0, c.y0, c.x1, c.y1);
+    gl_.glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(colour & 0xFF) / 255.0f, 1.0f);
+    gl_.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlEngine::fill(std::uint32_t rgb) {
+    scissor(0, 0, width_, height_);
+    gl_.glClearColor(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
+    gl_.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlEngine::present() { SDL_GL_SwapWindow(window_); }
+
+void GlEngine::read_back(std::vector<std::uint32_t>& pixels) {
+    const int top = frame_top();
+    const auto w = static_cast<std::size_t>(width_);
+    const auto h = static_cast<std::size_t>(height_);
+    scratch_.assign(w * h, 0u);
+    gl_.glReadBuffer(GL_BACK);
+    gl_.glReadPixels(0, top - height_, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE,
+                     scratch_.data());
+    pixels.resize(w * h);
+    // GL hands the rows bottom first.
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint32_t* src = scratch_.data() + (h - 1 - y) * w;
+        std::uint32_t* dst = pixels.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    }
+}
+
+void GlEngine::texture_released() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.owner.expired()) {
+            gl_.glDeleteTextures(1, &it->second.name);
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Uploads the surface when it is new or was written since, and binds it.
+bool GlEngine::bind_texture(const DesktopTexture* texture) {
+    const SoftwareTexture* surface = texture->surface.get();
+    if (surface == nullptr || surface->width > max_texture_size_ ||
+        surface->height > max_texture_size_)
+        return false;
+    auto it = cache_.find(texture);
+    if (it != cache_.end() && it->second.owner.expired()) {
+        // A released texture whose address came back for a new one.
+        gl_.glDeleteTextures(1, &it->second.name);
+        cache_.erase(it);
+        it = cache_.end();
+    }
+    if (it == cache_.end()) {
+        CachedTexture entry;
+        entry.owner = texture_;
+        gl_.glGenTextures(1, &entry.name);
+        entry.version = texture->version + 1;  // forces the first upload
+        it = cache_.emplace(texture, entry).first;
+        gl_.glBindTexture(GL_TEXTURE_2D, entry.name);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+        gl_.glBindTexture(GL_TEXTURE_2D, it->second.name);
+    }
+    if (it->second.version != texture->version) {
+        // X8R8G8B8 in memory is B, G, R, X bytes: GL's BGRA order. The top
+        // byte goes up as it is; the shader decides what it means.
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, surface->width, surface->height, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, surface->texels.data());
+        it->second.version = texture->version;
+    }
+    return true;
+}
+
+void GlEngine::resolve(Pipeline& pipe) const {
+    pipe.texture = texture_.get();
+    pipe.surface = texture_ ? texture_->surface.get() : nullptr;
+
+    auto arg = [&](std::uint32_t state) {
+        std::uint32_t a = stage_state(0, state) & kArgSelectMask;
+        // Stage 0's current colour is the diffuse colour; other arguments
+        // are outside the subset and read as diffuse.
+        return a == D3DTA_TEXTURE ? kFromTexture : kFromDiffuse;
+    };
+    auto operands = [&](std::uint32_t op_state, std::uint32_t arg1, std::uint32_t arg2,
+                        Operand& first, Operand& second) {
+        switch (stage_state(0, op_state)) {
+            case D3DTOP_DISABLE: first = kFromDiffuse, second = kFromOne; break;
+            case D3DTOP_SELECTARG1: first = arg(arg1), second = kFromOne; break;
+            case D3DTOP_SELECTARG2: first = arg(arg2), second = kFromOne; break;
+            default: first = arg(arg1), second = arg(arg2); break;  // MODULATE
+        }
+    };
+    operands(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, pipe.colour_a, pipe.colour_b);
+    operands(D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, pipe.alpha_a, pipe.alpha_b);
+
+    pipe.blending = render_state(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
+    if (pipe.blending) {
+        auto factor = [](std::uint32_t value, bool source) {
+            switch (value) {
+                case kBlendZero: return kZero;
+                case D3DBLEND_ONE: return kOne;
+                case D3DBLEND_SRCCOLOR: return kSrcColour;
+                case D3DBLEND_INVSRCCOLOR: return kInvSrcColour;
+                case D3DBLEND_SRCALPHA: return kSrcAlpha;
+                case D3DBLEND_INVSRCALPHA: return kInvSrcAlpha;
+                // The back buffer has no alpha: its alpha reads as one.
+                case kBlendDestAlpha: return kOne;
+                case kBlendInvDestAlpha: return kZero;
+                case kBlendDestColour: return kDstColour;
+                case kBlendInvDestColour: return kInvDstColour;
+                case kBlendSrcAlphaSat: return kZero;  // min(As, 1 - Ad) with Ad = 1
+                default: return source ? kOne : kZero;
+            }
+        };
+        std::uint32_t s = render_state(D3DRENDERSTATE_SRCBLEND);
+        pipe.src = factor(s, true);
+        pipe.dst = factor(render_state(D3DRENDERSTATE_DESTBLEND), false);
+        if (s == kBlendBothSrcAlpha) pipe.src = kSrcAlpha, pipe.dst = kInvSrcAlpha;
+        if (s == kBlendBothInvSrcAlpha) pipe.src = kInvSrcAlpha, pipe.dst = kSrcAlpha;
+    } else {
+        pipe.src = kOne;
+        pipe.dst = kZero;
+    }
+    pipe.dst_dependent = needs_destination(pipe.src) || needs_destination(pipe.dst);
+
+    pipe.keyed = false;
+    if (pipe.surface != nullptr) {
+        pipe.key_mask = pipe.surface->alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        pipe.keyed =
+            render_state(D3DRENDERSTATE_COLORKEYENABLE) != 0 && pipe.surface->has_colour_key;
+        pipe.key = pipe.surface->colour_key & pipe.key_mask;
+    }
+    pipe.mag_linear = stage_state(0, D3DTSS_MAGFILTER) != D3DTFG_POINT;
+    pipe.min_linear = stage_state(0, D3DTSS_MINFILTER) != D3DTFN_POINT;
+    pipe.address_u = stage_state(0, kTssAddressU);
+    pipe.address_v = stage_state(0, kTssAddressV);
+    pipe.cull = render_state(D3DRENDERSTATE_CULLMODE);
+}
+
+// The uniforms and blender settings that do not change within one draw call.
+void GlEngine::apply_pipeline(const Pipeline& pipe) {
+    const GlApi& gl = gl_;
+    const Locations& at = *at_;
+    bool textured = pipe.surface != nullptr && bind_texture(pipe.texture);
+    gl.glUniform1i(at.textured, textured ? 1 : 0);
+    if (textured) {
+        const SoftwareTexture& s = *pipe.surface;
+        gl.glUniform2i(at.tex_size, s.width, s.height);
+        gl.glUniform1i(at.alpha_surface, s.alpha ? 1 : 0);
+        gl.glUniform1i(at.keyed, pipe.keyed ? 1 : 0);
+        gl.glUniform4f(at.key, static_cast<float>((pipe.key >> 16) & 0xFF),
+                       static_cast<float>((pipe.key >> 8) & 0xFF),
+                       static_cast<float>(pipe.key & 0xFF), static_cast<float>(pipe.key >> 24));
+        gl.glUniform1i(at.key_alpha, s.alpha ? 1 : 0);
+        auto mode = [](std::uint32_t m) { return static_cast<int>(m == 1 || m == 2 ? m : 3); };
+        gl.glUniform2i(at.address, mode(pipe.address_u), mode(pipe.address_v));
+    }
+    gl.glUniform4i(at.operands, pipe.colour_a, pipe.colour_b, pipe.alpha_a, pipe.alpha_b);
+
+    // The source term is made exact in the shader whenever it does not need
+    // the destination; the blender then only adds destination x factor,
+    // which it rounds the same way in 8 bits.
+    OutputMode mode = kPlain;
+    GLenum src = gl_factor(pipe.src), dst = gl_factor(pipe.dst);
+    if (!needs_destination(pipe.src)) {
+        if (needs_destination(pipe.dst) || pipe.dst == kZero || pipe.dst == kOne ||
+            pipe.dst == kSrcAlpha || pipe.dst == kInvSrcAlpha) {
+            mode = kPremultipliedAlpha;
+            src = GL_ONE;
+        } else if (dual_source_) {
+            mode = kPremultipliedDual;
+            src = GL_ONE;
+            dst = GL_SRC1_COLOR;
+        }
+    }
+    if (!pipe.blending || (src == GL_ONE && dst == GL_ZERO)) {
+        gl.glDisable(GL_BLEND);
+    } else {
+        gl.glEnable(GL_BLEND);
+        gl.glBlendEquation(GL_FUNC_ADD);
+        gl.glBlendFunc(src, dst);
+    }
+    gl.glUniform1i(at.mode, mode);
+    gl.glUniform2i(at.factors, pipe.src, pipe.dst);
+}
+
+void GlEngine::submit(const float* positions, int vertex_count) {
+    gl_.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    gl_.glDrawArrays(GL_TRIANGLES, 0, vertex_count);
+}
+
+void GlEngine::draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
+                    std::uint32_t count) {
+    if (!device_ || !in_scene_ || primitive != D3DPT_TRIANGLELIST || fvf != kScreenVertexFvf ||
+        vertices == nullptr)
+        return;
+    Pipeline pipe;
+    resolve(pipe);
+    Clip clip = clip_rect();
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+    frame_top();
+    apply_pipeline(pipe);
+    scissor(clip.x0, clip.y0, clip.x1, clip.y1);
+
+    std::uint32_t i = 0;
+    for (; i + 6 <= count; i += 6) {
+        if (draw_as_rectangle(pipe, clip, vertices + i)) continue;
+        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
+        draw_triangle(pipe, clip, vertices[i + 3], vertices[i + 4], vertices[i + 5]);
+    }
+    for (; i + 3 <= count; i += 3)
+        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
+}
+
+// The renderer's quad, (x1,y1) (x2,y1) (x1,y2) (x2,y1) (x2,y2) (x1,y2) with
+// one colour: covered pixels are worked out here exactly as the software
+// device does, and GL is handed that rectangle of whole pixels, so no pixel
+// centre ever lies on an edge for GL's own fill rule to decide.
+bool GlEngine::draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v) {
+    const ScreenVertex &a = v[0], &b = v[1], &c = v[2];
+    auto same = [](const ScreenVertex& p, const ScreenVertex& q) {
+        return p.x == q.x && p.y == q.y && p.tu == q.tu && p.tv == q.tv && p.diffuse == q.diffuse;
+    };
+    if (!same(v[3], b) || !same(v[5], c)) return false;
+    const ScreenVertex& d = v[4];
+    if (b.y != a.y || c.x != a.x || d.x != b.x || d.y != c.y) return false;
+    if (b.tv != a.tv || c.tu != a.tu || d.tu != b.tu || d.tv != c.tv) return false;
+    if (b.diffuse != a.diffuse || c.diffuse != a.diffuse || d.diffuse != a.diffuse) return false;
+    if (pipe.dst_dependent) return false;
+
+    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = c.y;
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
+        return true;
+    if (x1 == x2 || y1 == y2) return true;
+    bool clockwise = (x2 - x1) * (y2 - y1) > 0;
+    if ((pipe.cull == kCullClockwise && clockwise) ||
+        (pipe.cull == kCullCounterClockwise && !clockwise))
+        return true;
+
+    // Pixels whose integer coordinates lie inside, left and top edges
+    // included, right and bottom edges excluded.
+    auto first_pixel = [](double edge, int lo, int hi) {
+        return static_cast<int>(std::clamp(std::ceil(edge), static_cast<double>(lo),
+                                           static_cast<double>(hi)));
+    };
+    const int px0 = first_pixel(std::min(x1, x2), clip.x0, clip.x1);
+    const int px1 = first_pixel(std::max(x1, x2), clip.x0, clip.x1);
+    const int py0 = first_pixel(std::min(y1, y2), clip.y0, clip.y1);
+    const int py1 = first_pixel(std::max(y1, y2), clip.y0, clip.y1);
+    if (px0 >= px1 || py0 >= py1) return true;
+
+    const GlApi& gl = gl_;
+    const Locations& at = *at_;
+    const std::uint32_t diffuse = a.diffuse;
+    gl.glUniform1i(at.gouraud, 0);
+    gl.glUniform4f(at.diffuse, static_cast<float>((diffuse >> 16) & 0xFF),
+                   static_cast<float>((diffuse >> 8) & 0xFF), static_cast<float>(diffuse & 0xFF),
+                   static_cast<float>(diffuse >> 24));
+    gl.glUniform2f(at.origin, a.x, a.y);
+    if (pipe.surface != nullptr) {
+        const double tw = pipe.surface->width, th = pipe.surface->height;
+        const double base_u = static_cast<double>(a.tu) * tw;
+        const double span_u = (static_cast<double>(b.tu) - static_cast<double>(a.tu)) * tw;
+        const double base_v = static_cast<double>(a.tv) * th;
+        const double span_v = (static_cast<double>(c.tv) - static_cast<double>(a.tv)) * th;
+        // Magnified or minified, decided once for the quad from the larger
+        // of the two texel-to-pixel ratios, as the level of detail would be.
+        const double ratio =
+            std::max(std::fabs(span_u / (x2 - x1)), std::fabs(span_v / (y2 - y1)));
+        const bool linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
+        gl.glUniform1i(at.filtered, linear ? 1 : 0);
+        gl.glUniform4f(at.plane_u, static_cast<float>(base_u), static_cast<float>(span_u), 0.0f,
+                       static_cast<float>(x2 - x1));
+        gl.glUniform4f(at.plane_v, static_cast<float>(base_v), 0.0f, static_cast<float>(span_v),
+                       static_cast<float>(y2 - y1));
+    }
+    const auto l = static_cast<float>(px0), r = static_cast<float>(px1);
+    const auto t = static_cast<float>(py0), bt = static_cast<float>(py1);
+    const float positions[12] = {l, t, r, t, l, bt, r, t, r, bt, l, bt};
+    submit(positions, 6);
+    return true;
+}
+
+// Any other triangle: GL covers it (shifted by half a pixel so that GL's
+// pixel centres fall on the device's integer coordinates) and the shader
+// evaluates the same attribute planes as the software device.
+void GlEngine::draw_triangle(const Pipeline& pipe, const Clip&, const ScreenVertex& va,
+                             const ScreenVertex& vb, const ScreenVertex& vc) {
+    const ScreenVertex* v[3] = {&va, &vb, &vc};
+    for (const ScreenVertex* p : v)
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
+    auto at = [&](int k, bool y) { return static_cast<double>(y ? v[k]->y : v[k]->x); };
+    double area = (at(1, false) - at(0, false)) * (at(2, true) - at(0, true)) -
+                  (at(2, false) - at(0, false)) * (at(1, true) - at(0, true));
+    if (area == 0) return;
+    bool clockwise = area > 0;
+    if ((pipe.cull == kCullClockwise && clockwise) ||
+        (pipe.cull == kCullCounterClockwise && !clockwise))
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    const double x0 = v[0]->x, y0 = v[0]->y;
+    const double ex1 = static_cast<double>(v[1]->x) - x0, ey1 = static_cast<double>(v[1]->y) - y0;
+    const double ex2 = static_cast<double>(v[2]->x) - x0, ey2 = static_cast<double>(v[2]->y) - y0;
+    struct Plane {
+        double f0, gx, gy;
+    };
+    auto plane = [&](double f0, double f1, double f2) {
+        return Plane{f0, (f1 - f0) * ey2 - (f2 - f0) * ey1, (f2 - f0) * ex1 - (f1 - f0) * ex2};
+    };
+    const GlApi& gl = gl_;
+    const Locations& loc = *at_;
+    auto upload = [&](int location, const Plane& p) {
+        gl.glUniform4f(location, static_cast<float>(p.f0), static_cast<float>(p.gx),
+                       static_cast<float>(p.gy), static_cast<float>(area));
+    };
+    gl.glUniform2f(loc.origin, v[0]->x, v[0]->y);
+
+    if (pipe.surface != nullptr) {
+        const double tw = pipe.surface->width, th = pipe.surface->height;
+        Plane pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
+                         static_cast<double>(v[2]->tu) * tw);
+        Plane pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
+                         static_cast<double>(v[2]->tv) * th);
+        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
+        bool linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
+        gl.glUniform1i(loc.filtered, linear ? 1 : 0);
+        upload(loc.plane_u, pu);
+        upload(loc.plane_v, pv);
+    }
+    const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+    gl.glUniform1i(loc.gouraud, flat ? 0 : 1);
+    const std::uint32_t d0 = v[0]->diffuse;
+    gl.glUniform4f(loc.diffuse, static_cast<float>((d0 >> 16) & 0xFF),
+                   static_cast<float>((d0 >> 8) & 0xFF), static_cast<float>(d0 & 0xFF),
+                   static_cast<float>(d0 >> 24));
+    if (!flat) {
+        auto channel = [&](int shift) {
+            return plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
+                         (v[2]->diffuse >> shift) & 0xFF);
+        };
+        upload(loc.plane_r, channel(16));
+        upload(loc.plane_g, channel(8));
+        upload(loc.plane_b, channel(0));
+        upload(loc.plane_a, channel(24));
+    }
+    float positions[6];
+    for (int k = 0; k < 3; ++k) {
+        positions[2 * k] = v[k]->x + 0.5f;
+        positions[2 * k + 1] = v[k]->y + 0.5f;
+    }
+    submit(positions, 3);
+}
+
+}  // namespace cw::desktop

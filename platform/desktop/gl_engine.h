@@ -1,0 +1,109 @@
+// The OpenGL device: the renderer's fixed-function subset with the software
+// device's results. One shader does what Direct3D 7's stage 0 and the frame
+// buffer blend do, in the same 8-bit arithmetic, and works out each pixel's
+// texel from the pixel's own integer coordinates the way the software device
+// does, so the two devices draw the same picture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/desktop/engine.h"
+#include "platform/desktop/gl_api.h"
+
+struct SDL_Window;
+
+namespace cw::desktop {
+
+// How a presented frame waits for the display.
+enum class SwapWait {
+    none,      // at once
+    vblank,    // synchronised with the vertical blank
+    adaptive,  // synchronised when on time, at once when late; vblank where unsupported
+};
+
+class GlEngine final : public Engine {
+public:
+    // Null when no context (or no usable shader) can be had on the window.
+    static std::unique_ptr<GlEngine> create(SDL_Window* window, int width, int height,
+                                            SwapWait wait);
+    ~GlEngine() override;
+    GlEngine(const GlEngine&) = delete;
+    GlEngine& operator=(const GlEngine&) = delete;
+
+    void create_device() override;
+    void release_device() override;
+    bool begin_scene() override;
+    void end_scene() override;
+    void set_render_state(std::uint32_t state, std::uint32_t value) override;
+    void set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                 std::uint32_t value) override;
+    void set_viewport(const Viewport& viewport) override;
+    void clear(std::uint32_t flags, std::uint32_t colour) override;
+    void set_texture(std::uint32_t stage, std::shared_ptr<DesktopTexture> texture) override;
+    void draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
+              std::uint32_t count) override;
+    void fill(std::uint32_t rgb) override;
+    void present() override;
+    void read_back(std::vector<std::uint32_t>& pixels) override;
+    void texture_released() override;
+    const char* name() const override { return "OpenGL"; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+
+    // Per-draw set-up resolved from the states (public for the helpers in
+    // the implementation file).
+    struct Pipeline;
+    struct Uniforms;
+
+private:
+    GlEngine(SDL_Window* window, void* context, int width, int height);
+    bool build_program(bool dual_source);
+    void reset_states();
+    std::uint32_t render_state(std::uint32_t state) const;
+    std::uint32_t stage_state(std::uint32_t stage, std::uint32_t state) const;
+    void resolve(Pipeline& pipe) const;
+    struct Clip {
+        int x0, y0, x1, y1;
+    };
+    Clip clip_rect() const;
+    int frame_top();
+    void scissor(int x0, int y0, int x1, int y1);
+    bool bind_texture(const DesktopTexture* texture);
+    void apply_pipeline(const Pipeline& pipe);
+    bool draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v);
+    void draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& a,
+                       const ScreenVertex& b, const ScreenVertex& c);
+    void submit(const float* positions, int vertex_count);
+
+    SDL_Window* window_;
+    void* context_;
+    GlApi gl_;
+    int width_, height_;
+    unsigned program_ = 0;
+    bool dual_source_ = false;
+    int max_texture_size_ = 0;
+    int frame_top_ = 0;
+
+    bool device_ = false;
+    bool in_scene_ = false;
+    std::unordered_map<std::uint32_t, std::uint32_t> render_states_;
+    std::unordered_map<std::uint32_t, std::uint32_t> stage_states_;  // stage << 16 | state
+    Viewport viewport_{};
+    std::shared_ptr<DesktopTexture> texture_;  // stage 0; the others do not draw
+
+    struct CachedTexture {
+        std::weak_ptr<DesktopTexture> owner;
+        unsigned name = 0;
+        std::uint64_t version = 0;
+    };
+    std::unordered_map<const DesktopTexture*, CachedTexture> cache_;
+    std::vector<std::uint32_t> scratch_;
+
+    struct Locations;
+    std::unique_ptr<Locations> at_;
+};
+
+}  // namespace cw::desktop
