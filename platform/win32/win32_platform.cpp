@@ -193,9 +193,14 @@ void Win32Platform::composition_free() {
 
 // --- clock ------------------------------------------------------------------
 
-std::uint32_t Win32Platform::clock_ms() { return timeGetTime(); }
+std::uint32_t Win32Platform::clock_ms() {
+    return hooks_.virtual_clock ? hooks_.virtual_ms : timeGetTime();
+}
 
-void Win32Platform::sleep_ms(std::uint32_t ms) { Sleep(ms); }
+void Win32Platform::sleep_ms(std::uint32_t ms) {
+    Sleep(ms);
+    if (hooks_.virtual_clock) hooks_.virtual_ms += ms;
+}
 
 std::uint64_t Win32Platform::counter_now() {
     LARGE_INTEGER now;

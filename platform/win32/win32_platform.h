@@ -49,6 +49,11 @@ struct PlatformFile {
 struct Win32TestHooks {
     bool fixed_seed = false;
     std::uint64_t seed = 0;
+    // The millisecond clock moves only by the sleeps, as the headless
+    // platform's virtual clock does, so that time-driven parts of the
+    // picture (the logo fade) match it step for step.
+    bool virtual_clock = false;
+    std::uint32_t virtual_ms = 0;
     std::string capture_path;  // empty: no capture
     int capture_step = 0;      // capture after this many rendered frames
     int renders_seen = 0;

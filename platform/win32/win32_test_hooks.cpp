@@ -3,6 +3,8 @@
 //   CHROMAWEAVE_TEST_SEED=N            the art's seed is N instead of the clock's
 //   CHROMAWEAVE_TEST_CAPTURE=file.bmp  write the back buffer after a rendered frame,
 //   CHROMAWEAVE_TEST_CAPTURE_STEP=S    the S-th (default 1), then close the program
+//   CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1   the millisecond clock starts at 0 and moves
+//                                      only by the program's own sleeps
 //
 // They let a test compare the real Direct3D device's picture with the
 // software device's for the same seed and step. Unset, nothing changes.
@@ -59,6 +61,7 @@ void Win32Platform::read_test_hooks() {
             hooks_.seed = value;
         }
     }
+    hooks_.virtual_clock = environment("CHROMAWEAVE_TEST_VIRTUAL_CLOCK") == "1";
     hooks_.capture_path = environment("CHROMAWEAVE_TEST_CAPTURE");
     const std::string step = environment("CHROMAWEAVE_TEST_CAPTURE_STEP");
     hooks_.capture_step = step.empty() ? 1 : std::atoi(step.c_str());

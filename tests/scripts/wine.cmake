@@ -1,0 +1,44 @@
+# chromaweave.exe (the Windows preset's build) under Wine on private Xvfb
+# servers: the window, its size, the art on screen, Escape and Alt+F4, the
+# switch to the full screen and back, the display failure's message box,
+# the preferences file, and the real Direct3D device's frames against the
+# software device's. Build the Windows program first:
+#   cmake --preset windows && cmake --build --preset windows
+# The tests skip (status 77) only when Wine is not installed.
+if(DEFINED ENV{CW_WINDOWS_EXE})
+  set(cw_default_exe $ENV{CW_WINDOWS_EXE})
+else()
+  set(cw_default_exe ${PROJECT_SOURCE_DIR}/build/windows/platform/win32/chromaweave.exe)
+endif()
+set(CW_WINDOWS_EXE ${cw_default_exe} CACHE FILEPATH "chromaweave.exe for the Wine tests")
+set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
+  "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
+
+# The software device's side of the frame comparison.
+add_executable(cw-wine-fidelity ${PROJECT_SOURCE_DIR}/tests/wine/fidelity/wine_fidelity.cpp)
+target_link_libraries(cw-wine-fidelity PRIVATE cw_headless chromaweave_core cw_warnings)
+
+set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
+set(cw_wine_env
+  CW_WINDOWS_EXE=${CW_WINDOWS_EXE}
+  CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
+  CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
+  CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>
+  CW_FIDELITY_MIN_SHARE=${CW_FIDELITY_MIN_SHARE})
+
+# One prefix per ctest run (wineboot takes a while); every test works in a
+# copy of its own, so the tests can run side by side.
+add_test(NAME wine_prefix COMMAND bash ${cw_wine_script} setup)
+add_test(NAME wine_prefix_cleanup COMMAND bash ${cw_wine_script} cleanup)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP cw_wine_prefix)
+set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_prefix)
+set(cw_wine_tests wine_prefix wine_prefix_cleanup)
+
+foreach(scenario window window_width toggle display_failure preferences fidelity)
+  add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
+  set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
+  list(APPEND cw_wine_tests wine_${scenario})
+endforeach()
+
+set_tests_properties(${cw_wine_tests} PROPERTIES
+  ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300)

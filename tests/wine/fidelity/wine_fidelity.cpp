@@ -1,0 +1,245 @@
+// Compares a frame of the real Direct3D 7 device (captured by chromaweave.exe
+// under Wine with its test switches) with the software device's frame of the
+// same seed, settings and rendered frame, run here on the headless platform.
+//
+//   cw-wine-fidelity --capture FILE.bmp --seed N --render S
+//                    [--tolerance T] [--min-share X] [--out PREFIX]
+//
+// Both runs read settings.ini from the current folder and use a clock that
+// moves only by the program's sleeps, so the art and the logo fade are the
+// same. Prints the share of pixels whose channels all lie within ±T (default
+// 2) and where the others lie, so a mismatch can be traced to pixel centres,
+// blend rounding, the colour key or filtering. Exits 1 when the share is
+// below X (default 0: report only), 2 on a usage or input error.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/png_writer.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Options {
+    std::string capture;
+    std::uint64_t seed = 1;
+    long render = 1;
+    int tolerance = 2;
+    double min_share = 0.0;
+    std::string out;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top down
+    cw::FrameView view() const { return cw::FrameView{pixels.data(), width, height, width}; }
+};
+
+std::uint32_t read_le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+    return v;
+}
+
+// The 24-bit uncompressed BMP the win32 capture writes (bottom-up or top-down).
+bool read_bmp(const std::string& path, Image& out) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)), {});
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
+    const std::uint32_t offset = read_le(b, 10, 4);
+    const auto width = static_cast<std::int32_t>(read_le(b, 18, 4));
+    const auto height = static_cast<std::int32_t>(read_le(b, 22, 4));
+    if (read_le(b, 28, 2) != 24 || read_le(b, 30, 4) != 0 || width <= 0 || height == 0 ||
+        width > 16384 || height > 16384 || height < -16384)
+        return false;
+    const int rows = height < 0 ? -height : height;
+    const std::size_t row_size = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    if (offset + row_size * static_cast<std::size_t>(rows) > b.size()) return false;
+    out.width = width;
+    out.height = rows;
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
+    for (int y = 0; y < rows; ++y) {
+        const int file_row = height < 0 ? y : rows - 1 - y;
+        const std::size_t at = offset + row_size * static_cast<std::size_t>(file_row);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t p = at + static_cast<std::size_t>(x) * 3;
+            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(b[p]) | static_cast<std::uint32_t>(b[p + 1]) << 8 |
+                static_cast<std::uint32_t>(b[p + 2]) << 16;
+        }
+    }
+    return true;
+}
+
+// The software device's frame: the program on the headless platform, with
+// the frame limit off so that, as on the win32 side, only sleeps move the clock.
+bool render_headless(const Options& o, Image& out) {
+    cw::HeadlessOptions options;
+    options.desktop_width = 1280;
+    options.desktop_height = 1024;
+    options.random_seed = o.seed;
+    options.windowed_frame_limit = false;
+    options.echo_message_boxes = true;
+    cw::HeadlessPlatform platform(options);
+    cw::Program program(&platform);
+    bool got = false;
+    try {
+        cw::start_program(program);
+        long renders = 0;
+        for (long step = 0; step < 100000 && program.shell.quit_requested == 0; ++step) {
+            cw::run_frame(program);
+            if (program.shell.render_this_frame == 0) continue;
+            if (++renders < o.render) continue;
+            const cw::FrameView frame = platform.back_buffer();
+            out.width = frame.width;
+            out.height = frame.height;
+            out.pixels.resize(static_cast<std::size_t>(frame.width) *
+                              static_cast<std::size_t>(frame.height));
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x)
+                    out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                               static_cast<std::size_t>(x)] = frame.at(x, y);
+            got = frame.pixels != nullptr;
+            break;
+        }
+        cw::shut_down_program(program);
+        cw::end_process(program);
+    } catch (const cw::ProcessExit&) {
+    }
+    return got;
+}
+
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        if (arg == "--capture") o.capture = value;
+        else if (arg == "--seed") o.seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--render") o.render = std::strtol(value, nullptr, 10);
+        else if (arg == "--tolerance") o.tolerance = std::atoi(value);
+        else if (arg == "--min-share") o.min_share = std::strtod(value, nullptr);
+        else if (arg == "--out") o.out = value;
+        else return false;
+    }
+    return !o.capture.empty() && o.render >= 1 && o.tolerance >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fputs("usage: cw-wine-fidelity --capture FILE.bmp --seed N --render S "
+                   "[--tolerance T] [--min-share X] [--out PREFIX]\n",
+                   stderr);
+        return 2;
+    }
+    Image wine;
+    if (!read_bmp(o.capture, wine)) {
+        std::fprintf(stderr, "cw-wine-fidelity: %s is not a 24-bit BMP capture\n", o.capture.c_str());
+        return 2;
+    }
+    Image soft;
+    if (!render_headless(o, soft)) {
+        std::fputs("cw-wine-fidelity: the headless run drew no such frame\n", stderr);
+        return 2;
+    }
+    if (!o.out.empty()) {
+        cw::write_png_rgb(o.out + "-direct3d.png", wine.view());
+        cw::write_png_rgb(o.out + "-software.png", soft.view());
+        cw::compare_frames(wine.view(), soft.view(), o.out + "-diff.png");
+    }
+    if (wine.width != soft.width || wine.height != soft.height) {
+        std::printf("sizes differ: Direct3D %dx%d, software %dx%d\n", wine.width, wine.height,
+                    soft.width, soft.height);
+        return 1;
+    }
+
+    // Where the differing pixels are, to tell the causes apart:
+    //  - shifted: the Direct3D pixel equals a software neighbour, above or
+    //    below, left or right, or diagonal (a pixel centre or sampling
+    //    position off by one: texel edges land elsewhere)
+    //  - black on one side only: one device drew nothing there (colour key,
+    //    coverage of a quad's edge, the viewport)
+    //  - near: off by at most 8 per channel (blend rounding)
+    //  - far: anything else (filtering, wrong texel, wrong blend)
+    const int w = wine.width, h = wine.height;
+    const long total = static_cast<long>(w) * h;
+    long exact = 0, within = 0, one_black = 0, near = 0, far = 0;
+    long shifted_rows = 0, shifted_columns = 0, shifted_diagonal = 0;
+    std::array<long, 9> histogram{};  // 0..7 and 8 or more
+    std::vector<long> rows(static_cast<std::size_t>(h), 0), columns(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = wine.pixels[static_cast<std::size_t>(y * w + x)];
+            const std::uint32_t b = soft.pixels[static_cast<std::size_t>(y * w + x)];
+            const int d = channel_difference(a, b);
+            ++histogram[static_cast<std::size_t>(std::min(d, 8))];
+            if (d == 0) ++exact;
+            if (d <= o.tolerance) {
+                ++within;
+                continue;
+            }
+            ++rows[static_cast<std::size_t>(y)];
+            ++columns[static_cast<std::size_t>(x)];
+            auto matches = [&](int dx, int dy) {
+                const int nx = x + dx, ny = y + dy;
+                return nx >= 0 && ny >= 0 && nx < w && ny < h &&
+                       channel_difference(a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <=
+                           o.tolerance;
+            };
+            if (matches(0, -1) || matches(0, 1)) ++shifted_rows;
+            else if (matches(-1, 0) || matches(1, 0)) ++shifted_columns;
+            else if (matches(-1, -1) || matches(1, -1) || matches(-1, 1) || matches(1, 1))
+                ++shifted_diagonal;
+            else if ((a == 0) != (b == 0)) ++one_black;
+            else if (d <= 8) ++near;
+            else ++far;
+        }
+    }
+    const double share = static_cast<double>(within) / static_cast<double>(total);
+    std::printf("frame %dx%d, seed %llu, rendered frame %ld\n", w, h,
+                static_cast<unsigned long long>(o.seed), o.render);
+    std::printf("within +-%d per channel: %.4f%% (%ld of %ld); exact: %.4f%%\n", o.tolerance,
+                100.0 * share, within, total, 100.0 * static_cast<double>(exact) / static_cast<double>(total));
+    std::printf("largest channel difference histogram (0..7, 8+):");
+    for (long n : histogram) std::printf(" %ld", n);
+    std::printf("\noutside: equal to the software pixel above or below %ld, left or right %ld, "
+                "diagonal %ld; black on one side %ld; near (<=8) %ld; far %ld\n",
+                shifted_rows, shifted_columns, shifted_diagonal, one_black, near, far);
+    auto worst_lines = [](const std::vector<long>& counts, const char* name) {
+        std::vector<int> order(counts.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int l, int r) { return counts[static_cast<std::size_t>(l)] > counts[static_cast<std::size_t>(r)]; });
+        std::printf("%s with most differences:", name);
+        for (std::size_t i = 0; i < order.size() && i < 8; ++i)
+            if (counts[static_cast<std::size_t>(order[i])] > 0)
+                std::printf(" %d(%ld)", order[i], counts[static_cast<std::size_t>(order[i])]);
+        std::printf("\n");
+    };
+    worst_lines(rows, "rows");
+    worst_lines(columns, "columns");
+    if (share < o.min_share) {
+        std::printf("FAIL: share below %.4f%%\n", 100.0 * o.min_share);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,377 @@
+#!/usr/bin/env bash
+# chromaweave.exe under Wine on a private X server, driven as a person would:
+# xdotool for keys and clicks, xwininfo for window sizes, ImageMagick for
+# screenshots.
+#
+#   wine-test.sh setup       makes the shared Wine prefix (wineboot, once per run)
+#   wine-test.sh cleanup     removes it
+#   wine-test.sh SCENARIO    runs one scenario in a copy of that prefix:
+#                            window, window_width, toggle, display_failure,
+#                            preferences, fidelity
+#
+# Environment: CW_WINDOWS_EXE (the program; default build/windows/...),
+# CW_WINE_TEMPLATE (the shared prefix), CW_FIDELITY (the cw-wine-fidelity
+# tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a folder that keeps
+# screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
+# Exits 77 (skipped) when Wine is not installed.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+exe=${CW_WINDOWS_EXE:-$source_dir/build/windows/platform/win32/chromaweave.exe}
+template=${CW_WINE_TEMPLATE:-$source_dir/build/linux/tests/wine-prefix}
+artifacts=${CW_WINE_ARTIFACTS:-}
+screen_w=1280
+screen_h=1024
+
+export WINEDEBUG=-all
+# No prompts for the .NET and HTML engines, no desktop menu entries.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+
+say() { echo "wine-test: $*"; }
+fail() {
+  say "FAIL: $*"
+  exit 1
+}
+
+if ! command -v wine >/dev/null 2>&1; then
+  say "SKIP: wine is not installed (tools/install-deps.sh installs it)"
+  exit 77
+fi
+for tool in Xvfb xdotool xwininfo import convert wineserver wineboot; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing: run tools/install-deps.sh"
+done
+
+# --- the shared prefix -------------------------------------------------------
+
+make_template() {
+  rm -rf "$template"
+  mkdir -p "$(dirname "$template")"
+  say "making the Wine prefix $template"
+  # wineserver -w waits until the prefix is written out, so copies of it
+  # are complete.
+  WINEPREFIX=$template "$source_dir/tests/scripts/with-xvfb.sh" 640x480 \
+    bash -c 'wineboot -i >/dev/null 2>&1; wineserver -w'
+  [ -f "$template/system.reg" ] || fail "wineboot made no prefix"
+}
+
+case ${1:-} in
+  setup)
+    make_template
+    exit 0
+    ;;
+  cleanup)
+    rm -rf "$template"
+    exit 0
+    ;;
+  --inner)
+    shift
+    ;;
+  "")
+    fail "usage: wine-test.sh setup|cleanup|SCENARIO"
+    ;;
+  *)
+    scenario=$1
+    [ -f "$exe" ] || fail "no $exe: build it first (cmake --preset windows && cmake --build --preset windows)"
+    [ -f "$template/system.reg" ] || make_template
+    work=$(mktemp -d "${TMPDIR:-/tmp}/cw-wine-$scenario.XXXXXX")
+    cleanup() {
+      WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+      rm -rf "$work"
+    }
+    trap cleanup EXIT
+    cp -a "$template" "$work/prefix"
+    mkdir -p "$work/run"
+    status=0
+    WINEPREFIX=$work/prefix CW_WORK=$work \
+      "$source_dir/tests/scripts/with-xvfb.sh" "${screen_w}x${screen_h}" \
+      bash "${BASH_SOURCE[0]}" --inner "$scenario" || status=$?
+    exit $status
+    ;;
+esac
+
+# --- inside the private X server: helpers ---------------------------------------
+
+scenario=$1
+work=${CW_WORK:?}
+run=$work/run
+pid=
+
+keep() {  # keep a file for whoever looks at the run afterwards
+  if [ -n "$artifacts" ]; then
+    mkdir -p "$artifacts"
+    cp "$1" "$artifacts/$(basename "$1")"
+  fi
+}
+
+# Starts the program from a copy of the .exe in the current run folder, the
+# way a user would start the one file.
+start_program() {
+  cp "$exe" "$run/chromaweave.exe"
+  (cd "$run" && exec wine chromaweave.exe >"$work/wine.log" 2>&1) &
+  pid=$!
+}
+
+# Prints the id of the visible window titled exactly $1, waiting up to $2 s.
+find_window() {
+  local title=$1 limit=${2:-60} win
+  for _ in $(seq 1 $((limit * 4))); do
+    win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
+    if [ -n "$win" ]; then
+      echo "$win"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  return 1
+}
+
+# "X Y W H" of a window's client area on the screen.
+geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Waits up to $2 s for a visible window titled $1 whose client area is $3
+# by $4; prints its id.
+find_window_sized() {
+  local title=$1 limit=$2 want_w=$3 want_h=$4 win x y w h
+  for _ in $(seq 1 $((limit * 4))); do
+    for win in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true); do
+      read -r x y w h < <(geometry "$win")
+      if [ "$w" = "$want_w" ] && [ "$h" = "$want_h" ]; then
+        echo "$win"
+        return 0
+      fi
+    done
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  return 1
+}
+
+# The program reads the keyboard state once a step: keys are held long
+# enough for a step to see them. Left Alt, when given, goes down first.
+hold_keys() {
+  local win=$1
+  shift
+  xdotool windowfocus "$win" 2>/dev/null || true
+  sleep 0.3
+  for key in "$@"; do
+    xdotool keydown --window "$win" "$key"
+    sleep 0.3
+  done
+  sleep 0.3
+  for key in "$@"; do xdotool keyup --window "$win" "$key"; done
+}
+
+# Waits up to $1 s for the program to end; sets exit_code to its status, or
+# to "timeout" after stopping it. (Not in a subshell: only this shell can
+# wait for the program.)
+exit_code=
+wait_exit() {
+  local limit=${1:-30}
+  exit_code=0
+  for _ in $(seq 1 $((limit * 4))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    exit_code=timeout
+    return 0
+  fi
+  wait "$pid" || exit_code=$?
+}
+
+expect_exit() {
+  wait_exit "${2:-30}"
+  [ "$exit_code" = "$1" ] || fail "exit status $exit_code, expected $1"
+  say "exit status $exit_code"
+}
+
+# Fails unless the window's picture is the art: many colours, not black.
+expect_art() {
+  local win=$1 name=$2 colours mean
+  import -window "$win" "$work/$name.png"
+  keep "$work/$name.png"
+  colours=$(convert "$work/$name.png" -format '%k' info:)
+  mean=$(convert "$work/$name.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
+  say "$name: $colours colours, mean brightness $mean/1000"
+  [ "$colours" -ge 200 ] || fail "$name shows $colours colours, not the art"
+  [ "$mean" -ge 40 ] || fail "$name is nearly black (mean $mean/1000)"
+}
+
+settings() {  # settings.ini in the run folder, CR LF lines
+  : >"$run/settings.ini"
+  for line in "$@"; do printf '%s\r\n' "$line" >>"$run/settings.ini"; done
+}
+
+appdata_folder() {
+  find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -1
+}
+
+# --- scenarios --------------------------------------------------------------------
+
+# Default settings: a centred 640 by 352 window showing the art; Escape ends it.
+scenario_window() {
+  start_program
+  local win x y w h
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  read -r x y w h < <(geometry "$win")
+  say "client area ${w}x$h at $x,$y"
+  [ "$w" = 640 ] && [ "$h" = 352 ] || fail "client area ${w}x$h, expected 640x352"
+  # Centred: the frame around the client area is as wide left as right, and
+  # the caption sits above it.
+  [ $((x * 2 + w)) -ge $((screen_w - 4)) ] && [ $((x * 2 + w)) -le $((screen_w + 4)) ] ||
+    fail "not centred across: x $x"
+  [ "$y" -ge $(((screen_h - h) / 2)) ] && [ "$y" -le $(((screen_h - h) / 2 + 40)) ] ||
+    fail "not centred down: y $y"
+  sleep 4
+  expect_art "$win" window
+  hold_keys "$win" Escape
+  expect_exit 0
+  [ ! -e "$run/preferences.ini" ] || fail "preferences.ini written without SavePrefsOnExit"
+}
+
+# Windowwidth 800 gives an 800 by 440 window; left Alt+F4 ends the program.
+scenario_window_width() {
+  settings "Windowwidth = 800"
+  start_program
+  local win x y w h
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  read -r x y w h < <(geometry "$win")
+  say "client area ${w}x$h"
+  [ "$w" = 800 ] && [ "$h" = 440 ] || fail "client area ${w}x$h, expected 800x440"
+  sleep 1
+  hold_keys "$win" Alt_L F4
+  expect_exit 0
+}
+
+# A click switches to the full screen at the desktop's size, letterboxed;
+# another back to a new centred window; left Alt+Return to the full screen
+# again, where Escape ends the program.
+scenario_toggle() {
+  start_program
+  local win fs x y w h
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  sleep 1
+  xdotool windowfocus "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool mousemove --window "$win" 320 176 click 1
+  fs=$(find_window_sized Chromaweave 30 "$screen_w" "$screen_h") ||
+    fail "no full-screen window after the click"
+  say "full screen ${screen_w}x$screen_h"
+  sleep 3
+  expect_art "$fs" fullscreen
+  # 1280 by 1024 taken as 5:4 shows the 20:11 picture from row 160 to 863.
+  local bars
+  bars=$(convert "$work/fullscreen.png" -crop "${screen_w}x150+0+0" -format '%[fx:int(maxima*255)]' info:)
+  [ "$bars" -le 2 ] || fail "the bar above the picture is not black (max $bars)"
+
+  xdotool click 1
+  win=$(find_window_sized Chromaweave 30 640 352) || fail "no window after the second click"
+  read -r x y w h < <(geometry "$win")
+  say "back to a window, client area ${w}x$h at $x,$y"
+  [ $((x * 2 + w)) -ge $((screen_w - 4)) ] && [ $((x * 2 + w)) -le $((screen_w + 4)) ] ||
+    fail "the new window is not centred: x $x"
+  sleep 2
+  expect_art "$win" window-again
+
+  hold_keys "$win" Alt_L Return
+  fs=$(find_window_sized Chromaweave 30 "$screen_w" "$screen_h") ||
+    fail "no full screen after left Alt+Return"
+  say "full screen again after left Alt+Return"
+  sleep 2
+  hold_keys "$fs" Escape
+  expect_exit 0
+}
+
+# A full-screen mode the X server cannot set: "Can't initialize display."
+# titled "Error"; confirming it ends the process with status 1.
+scenario_display_failure() {
+  settings "Windowed = 0" "Fullscreenwidth = 1024" "Fullscreenheight = 768"
+  start_program
+  local box x y w h
+  box=$(find_window Error 60) || fail "no message box titled Error"
+  read -r x y w h < <(geometry "$box")
+  say "message box ${w}x$h"
+  import -window "$box" "$work/message-box.png"
+  keep "$work/message-box.png"
+  xdotool search --onlyvisible --name '^Chromaweave$' >/dev/null 2>&1 &&
+    fail "a Chromaweave window is still shown behind the message box"
+  sleep 0.5
+  xdotool windowfocus "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --window "$box" Return
+  expect_exit 1
+}
+
+# SavePrefsOnExit 1 leaves an empty preferences.ini beside settings.ini;
+# StoreUserDataLocally 0 puts it into the Quillmoor folder under APPDATA,
+# which start-up creates.
+scenario_preferences() {
+  local win roaming
+  settings "SavePrefsOnExit = 1"
+  start_program
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  sleep 1
+  hold_keys "$win" Escape
+  expect_exit 0
+  [ -f "$run/preferences.ini" ] || fail "no preferences.ini in the current folder"
+  [ ! -s "$run/preferences.ini" ] || fail "preferences.ini is not empty"
+  say "empty preferences.ini in the current folder"
+
+  rm -f "$run/preferences.ini"
+  settings "StoreUserDataLocally = 0" "SavePrefsOnExit = 1"
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  start_program
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  [ -d "$roaming/Quillmoor" ] || fail "start-up made no Quillmoor folder in $roaming"
+  sleep 1
+  hold_keys "$win" Escape
+  expect_exit 0
+  [ -f "$roaming/Quillmoor/preferences.ini" ] || fail "no preferences.ini in Quillmoor"
+  [ ! -s "$roaming/Quillmoor/preferences.ini" ] || fail "Quillmoor/preferences.ini is not empty"
+  [ ! -e "$run/preferences.ini" ] || fail "preferences.ini written to the current folder too"
+  say "empty preferences.ini in $roaming/Quillmoor"
+}
+
+# The real Direct3D 7 device's frame against the software device's frame of
+# the same seed and rendered frame. The cases are chosen from the art's
+# traces: the logo at nearly full strength over three young layers (7, 4);
+# all three blend modes over keyed images with the logo fading (13, 200);
+# all three blend modes without the logo (4, 300); and the letterboxed full
+# screen at scale 2.5 (10, 150).
+scenario_fidelity() {
+  local tool=${CW_FIDELITY:?CW_FIDELITY names the cw-wine-fidelity tool}
+  local min=${CW_FIDELITY_MIN_SHARE:-0}
+  local seed render mode code name
+  for case in "7 4 window" "13 200 window" "4 300 window" "10 150 fullscreen"; do
+    read -r seed render mode <<<"$case"
+    if [ "$mode" = fullscreen ]; then settings "Windowed = 0"; else rm -f "$run/settings.ini"; fi
+    rm -f "$run/capture.bmp"
+    CHROMAWEAVE_TEST_SEED=$seed CHROMAWEAVE_TEST_CAPTURE=capture.bmp \
+      CHROMAWEAVE_TEST_CAPTURE_STEP=$render CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 start_program
+    wait_exit 180
+    [ "$exit_code" = 0 ] || fail "capture run ended with $exit_code"
+    [ -s "$run/capture.bmp" ] || fail "no capture for seed $seed, frame $render"
+    say "seed $seed, rendered frame $render, $mode:"
+    name=$work/fidelity-$seed-$render
+    code=0
+    (cd "$run" && "$tool" --capture capture.bmp --seed "$seed" --render "$render" \
+      --out "$name" --min-share "$min") || code=$?
+    for f in "$name"-*.png; do [ -f "$f" ] && keep "$f"; done
+    [ "$code" = 0 ] || fail "frames differ too much for seed $seed, frame $render"
+  done
+}
+
+case $scenario in
+  window | window_width | toggle | display_failure | preferences | fidelity) "scenario_$scenario" ;;
+  *) fail "no scenario $scenario" ;;
+esac
+say "PASS: $scenario"
