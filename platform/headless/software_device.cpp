@@ -10,6 +10,12 @@
 #include <emmintrin.h>
 #define CW_HAVE_SSE2 1
 #endif
+// Wider kernels are compiled for AVX2 and chosen at run time when the
+// processor has it; SSE2 (or plain C++) remains the baseline.
+#if defined(CW_HAVE_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define CW_HAVE_AVX2_DISPATCH 1
+#endif
 
 namespace cw {
 
@@ -112,24 +118,67 @@ inline std::int32_t address(std::int32_t i, std::int32_t size, std::uint32_t mod
 // factor. A keyed pixel has P = 0 and Q = 255, which leaves dst exactly as it
 // was; the top byte of Q is 0, which keeps the target's top byte 0.
 
-void blend_span_general(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
-                        int n) {
+void blend_span_general_base(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
+                             int n);
+void blend_span_add_base(std::uint32_t* dst, const std::uint32_t* p, int n);
+
+#if defined(CW_HAVE_AVX2_DISPATCH)
+__attribute__((target("avx2"))) void blend_span_general_avx2(std::uint32_t* dst,
+                                                             const std::uint32_t* p,
+                                                             const std::uint32_t* q, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i by257 = _mm256_set1_epi16(257);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        // Unpacking and packing both work within 128-bit halves, so the
+        // pixels come back in their order.
+        __m256i lo = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(f, zero)), half);
+        __m256i hi = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(f, zero)), half);
+        lo = _mm256_mulhi_epu16(lo, by257);
+        hi = _mm256_mulhi_epu16(hi, by257);
+        __m256i r = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+    }
+    blend_span_general_base(dst + i, p + i, q + i, n - i);
+}
+
+__attribute__((target("avx2"))) void blend_span_add_avx2(std::uint32_t* dst,
+                                                         const std::uint32_t* p, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, s));
+    }
+    blend_span_add_base(dst + i, p + i, n - i);
+}
+#endif
+
+void blend_span_general_base(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
+                             int n) {
     int i = 0;
 #if defined(CW_HAVE_SSE2)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
-    const __m128i shift = _mm_cvtsi32_si128(8);
+    const __m128i by257 = _mm_set1_epi16(257);
     for (; i + 4 <= n; i += 4) {
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // d * f + 128 stays below 65536, so 16-bit lanes hold it unsigned.
+        // t = d * f + 128 stays below 65536, so 16-bit lanes hold it unsigned,
+        // and (t * 257) >> 16 is the same exact rounding as (t + (t >> 8)) >> 8.
         __m128i lo = _mm_add_epi16(
             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(f, zero)), half);
         __m128i hi = _mm_add_epi16(
             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(f, zero)), half);
-        lo = _mm_srl_epi16(_mm_add_epi16(lo, _mm_srl_epi16(lo, shift)), shift);
-        hi = _mm_srl_epi16(_mm_add_epi16(hi, _mm_srl_epi16(hi, shift)), shift);
+        lo = _mm_mulhi_epu16(lo, by257);
+        hi = _mm_mulhi_epu16(hi, by257);
         __m128i r = _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
     }
@@ -145,7 +194,7 @@ void blend_span_general(std::uint32_t* dst, const std::uint32_t* p, const std::u
 }
 
 // The destination factor is one: only the saturated add remains.
-void blend_span_add(std::uint32_t* dst, const std::uint32_t* p, int n) {
+void blend_span_add_base(std::uint32_t* dst, const std::uint32_t* p, int n) {
     int i = 0;
 #if defined(CW_HAVE_SSE2)
     for (; i + 4 <= n; i += 4) {
@@ -162,6 +211,50 @@ void blend_span_add(std::uint32_t* dst, const std::uint32_t* p, int n) {
         }
         dst[i] = out;
     }
+}
+
+// The kernels for this processor, chosen once.
+struct SpanKernels {
+    void (*general)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int);
+    void (*add)(std::uint32_t*, const std::uint32_t*, int);
+};
+
+SpanKernels choose_kernels() {
+#if defined(CW_HAVE_AVX2_DISPATCH)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return SpanKernels{blend_span_general_avx2, blend_span_add_avx2};
+#endif
+    return SpanKernels{blend_span_general_base, blend_span_add_base};
+}
+
+const SpanKernels& kernels() {
+    static const SpanKernels chosen = choose_kernels();
+    return chosen;
+}
+
+// Writes one run of equal span terms. Runs of a magnified quad are a few
+// pixels long: the first four go out in one store each, which may write up
+// to kRunPad entries beyond the run (the buffers have room; later runs
+// overwrite them).
+constexpr int kRunPad = 4;
+
+inline void fill_run(std::uint32_t* p, std::uint32_t* q, std::uint32_t pv, std::uint32_t qv,
+                     std::int32_t length) {
+#if defined(CW_HAVE_SSE2)
+    const __m128i vp = _mm_set1_epi32(static_cast<int>(pv));
+    const __m128i vq = _mm_set1_epi32(static_cast<int>(qv));
+    std::int32_t i = 0;
+    do {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), vp);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), vq);
+        i += 4;
+    } while (i < length);
+#else
+    for (std::int32_t i = 0; i < length; ++i) {
+        p[i] = pv;
+        q[i] = qv;
+    }
+#endif
 }
 
 }  // namespace
@@ -221,6 +314,75 @@ struct SoftwareDevice::Pipeline {
         return keyed && (raw_texel & key_mask) == key;
     }
 };
+
+namespace {
+
+// The span terms of texel values within one quad. A texel's terms depend
+// only on its value there, and the art has at most 16 colours, so a small
+// cache spares nearly every stage and blend computation.
+class TermLookup {
+public:
+    static constexpr int kBits = 8;
+
+    TermLookup(SoftwareDevice::TermEntry* entries, std::uint32_t generation,
+               const SoftwareDevice::Pipeline& pipe, std::uint32_t diffuse, bool key_test)
+        : entries_(entries),
+          generation_(generation),
+          pipe_(&pipe),
+          diffuse_(diffuse),
+          key_test_(key_test) {}
+
+    void get(std::uint32_t raw, std::uint32_t& p, std::uint32_t& q) const {
+        const SoftwareDevice::TermEntry& e = entries_[(raw * 2654435761u) >> (32 - kBits)];
+        if (e.generation == generation_ && e.texel == raw) {
+            p = e.p;
+            q = e.q;
+            return;
+        }
+        miss(raw, p, q);
+    }
+
+private:
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void miss(std::uint32_t raw, std::uint32_t& p, std::uint32_t& q) const {
+        if (key_test_ && pipe_->is_keyed(raw)) {
+            p = 0;
+            q = kRgbMask;
+        } else {
+            pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
+        }
+        entries_[(raw * 2654435761u) >> (32 - kBits)] =
+            SoftwareDevice::TermEntry{generation_, raw, p, q};
+    }
+
+    SoftwareDevice::TermEntry* entries_;
+    std::uint32_t generation_;
+    const SoftwareDevice::Pipeline* pipe_;
+    std::uint32_t diffuse_;
+    bool key_test_;
+};
+
+// The span terms of one texel row of a point-sampled quad, run by run.
+// Neighbouring texels mostly share a colour: look up only on a change.
+template <typename RunT>
+void build_point_span(const std::uint32_t* src, const RunT* run, const RunT* end,
+                      const TermLookup lookup, std::uint32_t* p, std::uint32_t* q) {
+    std::uint32_t last = ~src[run->texel], pv = 0, qv = 0;
+    for (; run != end; ++run) {
+        std::uint32_t raw = src[run->texel];
+        if (raw != last) {
+            last = raw;
+            lookup.get(raw, pv, qv);
+        }
+        fill_run(p, q, pv, qv, run->length);
+        p += run->length;
+        q += run->length;
+    }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb) {
@@ -479,7 +641,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     if (b.diffuse != a.diffuse || c.diffuse != a.diffuse || d.diffuse != a.diffuse) return false;
     if (pipe.dst_dependent) return false;
 
-    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = c.y;
+    const double x1 = wide(a.x), y1 = wide(a.y), x2 = wide(b.x), y2 = wide(c.y);
     if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
         return true;
     if (x1 == x2 || y1 == y2) return true;  // no area, nothing covered
@@ -503,21 +665,23 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     if (px0 >= px1 || py0 >= py1) return true;
     const int n = px1 - px0;
 
-    if (span_p_.size() < static_cast<std::size_t>(n)) {
-        span_p_.resize(static_cast<std::size_t>(n));
-        span_q_.resize(static_cast<std::size_t>(n));
+    // fill_run may write up to kRunPad entries past the span's end.
+    if (span_p_.size() < static_cast<std::size_t>(n + kRunPad)) {
+        span_p_.resize(static_cast<std::size_t>(n + kRunPad));
+        span_q_.resize(static_cast<std::size_t>(n + kRunPad));
     }
     std::uint32_t* P = span_p_.data();
     std::uint32_t* Q = span_q_.data();
     const std::uint32_t diffuse = a.diffuse;
     const bool add_only = pipe.dst == kOne;
+    const SpanKernels& kernel = kernels();
     auto blend_rows = [&](int row_begin, int row_end) {
         for (int y = row_begin; y < row_end; ++y) {
             std::uint32_t* dst = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
             if (add_only)
-                blend_span_add(dst, P, n);
+                kernel.add(dst, P, n);
             else
-                blend_span_general(dst, P, Q, n);
+                kernel.general(dst, P, Q, n);
         }
     };
 
@@ -530,6 +694,13 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
         blend_rows(py0, py1);
         return true;
     }
+
+    // A new generation empties the term cache for this quad.
+    if (++term_generation_ == 0) {
+        std::fill(std::begin(term_cache_), std::end(term_cache_), TermEntry{});
+        term_generation_ = 1;
+    }
+    static_assert(TermLookup::kBits == kTermCacheBits);
 
     const int tw = tex->width, th = tex->height;
     const AxisMap mu{x1, x2 - x1, static_cast<double>(a.tu) * tw,
@@ -580,23 +751,16 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
             int y_end = y + 1;
             while (y_end < py1 && row_taps_[static_cast<std::size_t>(y_end - py0)].nearest == j)
                 ++y_end;
-            const std::uint32_t* src = texels + static_cast<std::ptrdiff_t>(j) * tw;
-            std::uint32_t* p = P;
-            std::uint32_t* q = Q;
-            for (const Run& run : runs_) {
-                std::uint32_t raw = src[run.texel], pv = 0, qv = kRgbMask;
-                if (!pipe.is_keyed(raw)) pipe.span_terms(raw | pipe.alpha_fill, diffuse, pv, qv);
-                std::fill(p, p + run.length, pv);
-                std::fill(q, q + run.length, qv);
-                p += run.length;
-                q += run.length;
-            }
+            build_point_span(texels + static_cast<std::ptrdiff_t>(j) * tw, runs_.data(),
+                             runs_.data() + runs_.size(),
+                             TermLookup(term_cache_, term_generation_, pipe, diffuse, true), P, Q);
             blend_rows(y, y_end);
             y = y_end;
         }
         return true;
     }
 
+    const TermLookup filtered_terms(term_cache_, term_generation_, pipe, diffuse, false);
     // Linear filtering. The colour key decides on the texel that point
     // sampling would take; keyed neighbours are replaced by that texel so the
     // key colour never bleeds into the edges of what is drawn.
@@ -628,7 +792,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                     ((t10 >> ch) & 0xFF) * (256 - wx) + ((t11 >> ch) & 0xFF) * wx;
                 filtered |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
             }
-            pipe.span_terms(filtered | pipe.alpha_fill, diffuse, P[k], Q[k]);
+            filtered_terms.get(filtered, P[k], Q[k]);
         }
         blend_rows(y, y + 1);
     }
@@ -674,8 +838,8 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
         const ScreenVertex& p = *v[i];
         const ScreenVertex& q = *v[(i + 1) % 3];
         Edge& e = edges[i];
-        e.ax = p.x;
-        e.ay = p.y;
+        e.ax = wide(p.x);
+        e.ay = wide(p.y);
         e.dx = wide(q.x) - wide(p.x);
         e.dy = wide(q.y) - wide(p.y);
         // Inside is on the positive side: a top edge runs rightwards with the
@@ -683,10 +847,10 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
         e.top_left = (e.dy == 0 && e.dx > 0) || e.dy < 0;
     }
 
-    double min_y = std::min({v[0]->y, v[1]->y, v[2]->y});
-    double max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
-    double min_x = std::min({v[0]->x, v[1]->x, v[2]->x});
-    double max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+    double min_y = wide(std::min({v[0]->y, v[1]->y, v[2]->y}));
+    double max_y = wide(std::max({v[0]->y, v[1]->y, v[2]->y}));
+    double min_x = wide(std::min({v[0]->x, v[1]->x, v[2]->x}));
+    double max_x = wide(std::max({v[0]->x, v[1]->x, v[2]->x}));
     auto bound = [](double value, int lo, int hi) {
         return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
     };
@@ -697,7 +861,7 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
 
     // Attribute planes: value = f0 + (gx * (x - x0) + gy * (y - y0)) / area,
     // the division last so that exact texel boundaries stay exact.
-    const double x0 = v[0]->x, y0 = v[0]->y;
+    const double x0 = wide(v[0]->x), y0 = wide(v[0]->y);
     const double ex1 = wide(v[1]->x) - x0, ey1 = wide(v[1]->y) - y0;
     const double ex2 = wide(v[2]->x) - x0, ey2 = wide(v[2]->y) - y0;
     struct Plane {

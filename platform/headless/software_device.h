@@ -95,8 +95,12 @@ public:
     };
     const Stats& stats() const { return stats_; }
 
-    // Blending and stage set-up resolved from the states, once per draw.
+    // Blending and stage set-up resolved from the states, once per draw, and
+    // the span terms of recently seen texel values, valid for one quad.
     struct Pipeline;
+    struct TermEntry {
+        std::uint32_t generation = 0, texel = 0, p = 0, q = 0;
+    };
 
 private:
     struct Clip {
@@ -131,6 +135,10 @@ private:
     std::vector<AxisTap> column_taps_, row_taps_;
     std::vector<Run> runs_;
     std::vector<std::uint32_t> span_p_, span_q_;
+
+    static constexpr int kTermCacheBits = 8;  // must match the lookup in the .cpp
+    TermEntry term_cache_[1 << kTermCacheBits];
+    std::uint32_t term_generation_ = 0;
 };
 
 }  // namespace cw

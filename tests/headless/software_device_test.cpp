@@ -81,15 +81,17 @@ const BlendCase kBlendTable[] = {
 };
 
 TEST_P(DeviceTest, BlendFixtureTable) {
-    open(7, 3);  // odd widths leave a tail after the four-pixel steps
+    // 13 pixels a row: eight for the widest kernel, four for the next, one
+    // for the plain tail, so every kernel meets every row of the table.
+    open(13, 3);
     for (const BlendCase& c : kBlendTable) {
         SCOPED_TRACE(::testing::Message() << std::hex << "texel " << c.texel << " diffuse "
                                           << c.diffuse << " destination " << c.destination);
         fill(c.destination);
         hp.device_set_texture(0, texture(130, 1, {c.texel}));
         blend(c.src, c.dst);
-        draw_quad(0, 0, 7, 3, c.diffuse);
-        expect_frame(std::vector<std::uint32_t>(21, c.result));
+        draw_quad(0, 0, 13, 3, c.diffuse);
+        expect_frame(std::vector<std::uint32_t>(39, c.result));
     }
 }
 
