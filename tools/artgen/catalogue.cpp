@@ -1,40 +1,55 @@
 #include "designs.h"
+#include "generators.h"
 
 namespace artgen {
 namespace {
 
-// First-pass pictures: hard-edged noise bands, so the program has a valid
-// art set to build against while the real designs are drawn.
-template <int Slot>
-void first_pass(Image& im) {
-  const bool opaque = slot_is_opaque(Slot);
-  const int colours = slot_max_colours(Slot) == 16 ? 8 : slot_max_colours(Slot);
-  const u32 seed = static_cast<u32>(Slot == 17 ? 7 : Slot) * 977u + 13u;
-  std::vector<u32> pal;
-  if (!opaque) pal.push_back(kMagentaHex);
-  while (static_cast<int>(pal.size()) < colours) {
-    const u32 k = static_cast<u32>(pal.size());
-    pal.push_back(((hash(seed, k) & 0x7F7F7F) + 0x202020) | 0x101010);
-  }
-  im.pal.clear();
-  for (u32 c : pal) im.pal.push_back(rgb(c));
-  const int first = opaque ? 0 : 1, n = colours - first;
-  im.each([&](int x, int y) {
-    const int v = fbm_px(x, y, 128, 5, seed);
-    const int band = (v >> 11) & 7;
-    if (!opaque && band < 2) return 0;
-    return first + dither(v * 3 % 65536, n, x, y);
-  });
-  // Make sure every entry shows up at least once.
-  for (int i = 0; i < colours; ++i) im.at(i, 0) = static_cast<u8>(i);
-}
-
-template <int... S>
-constexpr std::array<Design, kArtCount> table(std::integer_sequence<int, S...>) {
-  return {{{"first pass", &first_pass<S>}...}};
-}
-
-const std::array<Design, kArtCount> kCatalogue = table(std::make_integer_sequence<int, kArtCount>{});
+// Slots 7 and 17 show the same picture on purpose: the catalogue has two
+// entries for it.
+const std::array<Design, kArtCount> kCatalogue = {{
+    {"lattice of brass", brass_lattice},
+    {"night mille-fleurs", night_meadow},
+    {"honeycomb", honeycomb},
+    {"rose window", stained_glass},
+    {"blue wave scales", seigaiha},
+    {"iron rings", chainmail},
+    {"fallen leaves", autumn_leaves},
+    {"bubble float", bubbles},
+    {"green man's border", vine_scroll},
+    {"highland sett", tartan},
+    {"carved screen", mashrabiya},
+    {"northern lights", aurora},
+    {"molten plasma", plasma},
+    {"tumbling blocks", tumbling_blocks},
+    {"copper traces", circuit},
+    {"hedge maze", maze_garden},
+    {"roman pavement", mosaic},
+    {"bubble float", bubbles},
+    {"evening clouds", clouds},
+    {"medallion carpet", carpet},
+    {"overgrown wall", ruined_brick},
+    {"kelp forest", kelp_forest},
+    {"peacock train", peacock},
+    {"verde antico", marble},
+    {"great waves", ocean_waves},
+    {"tulle rosettes", rosette_lace},
+    {"chevron floor", chevron_parquet},
+    {"fern bank", fern_fronds},
+    {"canopy at noon", canopy},
+    {"deep field", nebula},
+    {"patchwork", quilt},
+    {"survey sheet", topographic},
+    {"gilded fans", deco_fans},
+    {"river pebbles", pebbles},
+    {"ivory strapwork", star_stencil},
+    {"gilt meander", gold_truchet},
+    {"teal interference", teal_moire},
+    {"frost flowers", snowflakes},
+    {"iron lyres", wrought_iron},
+    {"ember field", ember_field},
+    {"star chart", stars_moons},
+    {"rush matting", basket_weave},
+}};
 
 }  // namespace
 

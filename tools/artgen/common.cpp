@@ -147,6 +147,26 @@ int percentile(const std::vector<int>& field, int permille) {
   return 65535;
 }
 
+int lit(int nx, int ny, int nz) {
+  // Light direction (-0.42, -0.55, 0.72), Q14.
+  const i64 d = (static_cast<i64>(nx) * -6881 + static_cast<i64>(ny) * -9011 + static_cast<i64>(nz) * 11796) >> 14;
+  // A little ambient so shadowed faces keep their colour.
+  return clamp16(9000 + std::max<i64>(0, d) * 56535 / 16384);
+}
+
+int tube(int s, int r, int ax, int ay) {
+  const i64 t = std::clamp<i64>(static_cast<i64>(s) * kOne14 / std::max(1, r), -kOne14, kOne14);
+  const int nz = static_cast<int>(isqrt(static_cast<u64>(kOne14 * kOne14 - t * t)));
+  return lit(static_cast<int>(ax * t >> 14), static_cast<int>(ay * t >> 14), nz);
+}
+
+int dome(int dx, int dy, int r) {
+  const i64 ex = std::clamp<i64>(static_cast<i64>(dx) * kOne14 / std::max(1, r), -kOne14, kOne14);
+  const i64 ey = std::clamp<i64>(static_cast<i64>(dy) * kOne14 / std::max(1, r), -kOne14, kOne14);
+  const i64 z2 = std::max<i64>(0, static_cast<i64>(kOne14) * kOne14 - ex * ex - ey * ey);
+  return lit(static_cast<int>(ex), static_cast<int>(ey), static_cast<int>(isqrt(static_cast<u64>(z2))));
+}
+
 Cells::Hit Cells::find(int x, int y) const {
   const int pxq = x * kQ + kQ / 2, pyq = y * kQ + kQ / 2;
   const int bi = x * nx / kSize, bj = y * ny / kSize;
@@ -180,6 +200,7 @@ Cells::Hit Cells::find(int x, int y) const {
   h.dy = oy[0];
   h.dist = static_cast<int>(isqrt(static_cast<u64>(d2[0])));
   h.wall = INT_MAX;
+  h.wall2 = INT_MAX;
   h.id2 = ids[1];
   for (int k = 1; k < 3; ++k) {
     if (ids[k] < 0) continue;
@@ -188,8 +209,11 @@ Cells::Hit Cells::find(int x, int y) const {
     const i64 sep = std::max<i64>(1, ilen(sx_, sy_));
     const int w = static_cast<int>((d2[k] - d2[0]) / (2 * sep));
     if (w < h.wall) {
+      h.wall2 = h.wall;
       h.wall = w;
       h.id2 = ids[k];
+    } else if (w < h.wall2) {
+      h.wall2 = w;
     }
   }
   return h;
@@ -226,10 +250,6 @@ Cells hex_cells(int cols, int rows) {
   return c;
 }
 
-Stroker::Stroker()
-    : best_(static_cast<std::size_t>(kSize) * kSize, INT_MAX),
-      side_(best_.size(), 0),
-      rad_(best_.size(), 0),
-      along_(best_.size(), 0) {}
+Stroker::Stroker() : best_(static_cast<std::size_t>(kSize) * kSize, INT_MAX), info_(best_.size()) {}
 
 }  // namespace artgen

@@ -71,6 +71,7 @@ int iatan2(int y, int x);
 u32 isqrt(u64 v);
 inline int ilen(i64 dx, i64 dy) { return static_cast<int>(isqrt(static_cast<u64>(dx * dx + dy * dy))); }
 
+inline int iabs(int v) { return v < 0 ? -v : v; }
 inline int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 inline int pmod(int a, int b) {
   const int m = a % b;
@@ -143,6 +144,19 @@ inline int fbm_px(int x, int y, int cell, int octaves, u32 seed) {
 // Value below which `permille` of the field lies (fields 0..65535).
 int percentile(const std::vector<int>& field, int permille);
 
+// ---- light ---------------------------------------------------------------------
+
+// Brightness 0..65535 of a surface with normal (nx, ny, nz) in Q14 under the
+// one studio light all pictures share: up and to the left, in front.
+int lit(int nx, int ny, int nz);
+// A cylinder seen across: s is the signed offset from its axis, r its radius
+// (same units), (ax, ay) the unit direction of +s in the picture, Q14.
+int tube(int s, int r, int ax, int ay);
+// A dome over a disc: offset (dx, dy) from its centre, radius r.
+int dome(int dx, int dy, int r);
+// Index of shade v (0..65535) in a ramp of n palette entries from `first`.
+inline int ramp(int first, int n, int v, int x, int y) { return first + dither(v, n, x, y); }
+
 // ---- cells (Voronoi on the torus) -------------------------------------------
 
 struct Cells {
@@ -154,6 +168,7 @@ struct Cells {
     int dx = 0, dy = 0;  // pixel centre minus nearest site, Q8
     int dist = 0;     // distance to the nearest site, Q8
     int wall = 0;     // distance to the nearest wall, Q8
+    int wall2 = 0;    // distance to the next wall, Q8 (for rounding corners)
   };
   Hit find(int x, int y) const;
   int site_x(int id) const { return sx[static_cast<std::size_t>(id)]; }
@@ -171,11 +186,17 @@ struct Pt {
   int x = 0, y = 0;  // Q8
 };
 
-// Draws polylines of varying width. For each covered pixel the callback gets
-// the signed distance across the stroke (Q8, positive on the left), the
-// local half-width (Q8) and the distance along the stroke (Q8). Per stroke
-// each pixel is visited once, at its nearest segment, so shading is smooth
-// through the joints.
+// One pixel of a stroke, as handed to the stroke's callback.
+struct StrokePx {
+  int x, y;    // pixel, wrapped into the image
+  int s;       // signed distance across the stroke, Q8, positive on the left
+  int r;       // local half-width, Q8
+  int along;   // distance along the stroke, Q8
+  int nx, ny;  // unit direction of +s in the picture, Q14
+};
+
+// Draws polylines of varying width. Per stroke each pixel is visited once,
+// at its nearest segment, so shading is smooth through the joints.
 class Stroker {
  public:
   Stroker();
@@ -183,7 +204,8 @@ class Stroker {
   void draw(const std::vector<Pt>& pts, int r0, int r1, F&& f);
 
  private:
-  std::vector<int> best_, side_, rad_, along_;
+  std::vector<int> best_;
+  std::vector<StrokePx> info_;
   std::vector<int> touched_;  // packed x | y << 16 of the first visit, unwrapped
 };
 
@@ -191,14 +213,19 @@ template <class F>
 void Stroker::draw(const std::vector<Pt>& pts, int r0, int r1, F&& f) {
   if (pts.size() < 2) return;
   std::vector<i64> cum(pts.size(), 0);
-  for (std::size_t i = 1; i < pts.size(); ++i)
-    cum[i] = cum[i - 1] + ilen(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
-  const i64 total = std::max<i64>(1, cum.back());
+  i64 run = 0;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    run += ilen(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+    cum[i] = run;
+  }
+  const i64 total = run > 0 ? run : 1;
   const int rmax = std::max(r0, r1);
   for (std::size_t i = 1; i < pts.size(); ++i) {
     const Pt a = pts[i - 1], b = pts[i];
     const i64 ex = b.x - a.x, ey = b.y - a.y;
     const i64 len2 = std::max<i64>(1, ex * ex + ey * ey);
+    const i64 len = std::max<i64>(1, ilen(ex, ey));
+    const int nx = static_cast<int>(-ey * kOne14 / len), ny = static_cast<int>(ex * kOne14 / len);
     const int x0 = floor_div(std::min(a.x, b.x) - rmax, kQ) - 1, x1 = floor_div(std::max(a.x, b.x) + rmax, kQ) + 1;
     const int y0 = floor_div(std::min(a.y, b.y) - rmax, kQ) - 1, y1 = floor_div(std::max(a.y, b.y) + rmax, kQ) + 1;
     for (int y = y0; y <= y1; ++y) {
@@ -211,22 +238,20 @@ void Stroker::draw(const std::vector<Pt>& pts, int r0, int r1, F&& f) {
         const int r = static_cast<int>(r0 + (r1 - r0) * s / total);
         if (d > r) continue;
         const std::size_t k = Image::index(x, y);
-        if (best_[k] == INT_MAX) touched_.push_back((x & 0xFFFF) | (y << 16));
+        if (best_[k] == INT_MAX) touched_.push_back((x & 0xFFFF) | (y * 65536));
         if (d < best_[k]) {
           best_[k] = d;
           const i64 cross = ex * py - ey * px;
-          side_[k] = cross >= 0 ? d : -d;
-          rad_[k] = std::max(1, r);
-          along_[k] = static_cast<int>(s);
+          info_[k] = StrokePx{x & kMask, y & kMask, cross >= 0 ? d : -d, std::max(1, r), static_cast<int>(s), nx, ny};
         }
       }
     }
   }
   for (int packed : touched_) {
-    const int x = static_cast<std::int16_t>(packed & 0xFFFF), y = packed >> 16;
+    const int x = static_cast<std::int16_t>(packed & 0xFFFF), y = floor_div(packed, 65536);
     const std::size_t k = Image::index(x, y);
     if (best_[k] == INT_MAX) continue;
-    f(x & kMask, y & kMask, side_[k], rad_[k], along_[k]);
+    f(info_[k]);
     best_[k] = INT_MAX;
   }
   touched_.clear();

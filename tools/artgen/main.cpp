@@ -23,6 +23,8 @@
 namespace artgen {
 namespace {
 
+bool g_verbose = false;
+
 bool check(int slot, const Image& im) {
   bool ok = true;
   auto fail = [&](const char* what) {
@@ -41,7 +43,10 @@ bool check(int slot, const Image& im) {
   }
   int magenta = -1;
   for (int i = 0; i < n; ++i) {
-    if (used[static_cast<std::size_t>(i)] == 0) fail("unused palette entry");
+    if (used[static_cast<std::size_t>(i)] == 0) {
+      fail("unused palette entry");
+      std::fprintf(stderr, "  entry %d\n", i);
+    }
     if (im.pal[static_cast<std::size_t>(i)] == kMagenta) {
       if (magenta >= 0) fail("magenta twice");
       magenta = i;
@@ -53,6 +58,7 @@ bool check(int slot, const Image& im) {
     fail("keyed slot without magenta");
   } else {
     const long permille = used[static_cast<std::size_t>(magenta)] * 1000 / (static_cast<long>(kSize) * kSize);
+    if (g_verbose) std::printf("slot %d: %d colours, %ld permille holes\n", slot, n, permille);
     if (permille < 30 || permille > 680) fail("magenta coverage out of range");
   }
   return ok;
@@ -74,7 +80,7 @@ std::vector<Image> make_all(const std::vector<int>& slots) {
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < count; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
-  if (!good) std::exit(1);
+  if (!good && !g_verbose) std::exit(1);
   return images;
 }
 
@@ -135,6 +141,7 @@ int run_all(const std::string& dir) {
 }
 
 int run_windows(const std::string& dir, const std::vector<int>& wanted) {
+  g_verbose = true;
   std::filesystem::create_directories(dir);
   std::vector<int> slots = wanted;
   if (slots.empty())
