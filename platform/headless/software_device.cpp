@@ -332,29 +332,22 @@ public:
           diffuse_(diffuse),
           key_test_(key_test) {}
 
-    void get(std::uint32_t raw, std::uint32_t& p, std::uint32_t& q) const {
-        const SoftwareDevice::TermEntry& e = entries_[(raw * 2654435761u) >> (32 - kBits)];
-        if (e.generation == generation_ && e.texel == raw) {
-            p = e.p;
-            q = e.q;
-            return;
-        }
-        miss(raw, p, q);
+    // The cache entry holding the terms of this texel value.
+    const SoftwareDevice::TermEntry& get(std::uint32_t raw) const {
+        SoftwareDevice::TermEntry& e = entries_[(raw * 2654435761u) >> (32 - kBits)];
+        if (e.generation == generation_ && e.texel == raw) return e;
+        fill(e, raw);
+        return e;
     }
 
 private:
 #if defined(__GNUC__)
     __attribute__((noinline))
 #endif
-    void miss(std::uint32_t raw, std::uint32_t& p, std::uint32_t& q) const {
-        if (key_test_ && pipe_->is_keyed(raw)) {
-            p = 0;
-            q = kRgbMask;
-        } else {
-            pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
-        }
-        entries_[(raw * 2654435761u) >> (32 - kBits)] =
-            SoftwareDevice::TermEntry{generation_, raw, p, q};
+    void fill(SoftwareDevice::TermEntry& e, std::uint32_t raw) const {
+        std::uint32_t p = 0, q = kRgbMask;
+        if (!key_test_ || !pipe_->is_keyed(raw)) pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
+        e = SoftwareDevice::TermEntry{generation_, raw, p, q};
     }
 
     SoftwareDevice::TermEntry* entries_;
@@ -364,19 +357,15 @@ private:
     bool key_test_;
 };
 
-// The span terms of one texel row of a point-sampled quad, run by run.
-// Neighbouring texels mostly share a colour: look up only on a change.
+// The span terms of one texel row of a point-sampled quad, run by run. Every
+// run looks its texel up: dithered art changes colour from texel to texel,
+// and a test for "same as the last one" would mispredict half the time.
 template <typename RunT>
 void build_point_span(const std::uint32_t* src, const RunT* run, const RunT* end,
                       const TermLookup lookup, std::uint32_t* p, std::uint32_t* q) {
-    std::uint32_t last = ~src[run->texel], pv = 0, qv = 0;
     for (; run != end; ++run) {
-        std::uint32_t raw = src[run->texel];
-        if (raw != last) {
-            last = raw;
-            lookup.get(raw, pv, qv);
-        }
-        fill_run(p, q, pv, qv, run->length);
+        const SoftwareDevice::TermEntry& e = lookup.get(src[run->texel]);
+        fill_run(p, q, e.p, e.q, run->length);
         p += run->length;
         q += run->length;
     }
@@ -792,7 +781,9 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                     ((t10 >> ch) & 0xFF) * (256 - wx) + ((t11 >> ch) & 0xFF) * wx;
                 filtered |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
             }
-            filtered_terms.get(filtered, P[k], Q[k]);
+            const TermEntry& e = filtered_terms.get(filtered);
+            P[k] = e.p;
+            Q[k] = e.q;
         }
         blend_rows(y, y + 1);
     }
