@@ -88,6 +88,8 @@ public:
     // --- what happened --------------------------------------------------------
     enum class DisplayKind { none, windowed, fullscreen };
     DisplayKind display_kind() const { return display_kind_; }
+    // The display's buffers (null pixels before the first open). After a
+    // close they keep the last picture until the next open.
     FrameView back_buffer() const;
     FrameView front_buffer() const;
     int presents() const { return presents_; }          // buffers shown (copied to the front)
