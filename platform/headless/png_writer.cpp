@@ -78,19 +78,24 @@ long compare_frames(const FrameView& expected, const FrameView& actual, const st
         }
     if (differing == 0) return 0;
 
-    // Expected | actual | difference, with a 4-pixel grey gutter between them.
-    constexpr int kGutter = 4;
-    const int sheet_w = 3 * w + 2 * kGutter;
-    std::vector<std::uint32_t> sheet(static_cast<std::size_t>(sheet_w) * static_cast<std::size_t>(h),
-                                     0x00808080u);
-    auto put = [&](int x, int y, std::uint32_t p) {
-        sheet[static_cast<std::size_t>(y) * static_cast<std::size_t>(sheet_w) +
-              static_cast<std::size_t>(x)] = p;
+    // Expected | actual | difference, with a grey gutter between them; small
+    // frames are blown up (whole pixels) so the sheet is readable.
+    const int zoom = std::clamp(256 / std::max(w, h), 1, 16);
+    const int gutter = 4 * zoom;
+    const int sheet_w = (3 * w) * zoom + 2 * gutter, sheet_h = h * zoom;
+    std::vector<std::uint32_t> sheet(
+        static_cast<std::size_t>(sheet_w) * static_cast<std::size_t>(sheet_h), 0x00808080u);
+    auto put = [&](int panel, int x, int y, std::uint32_t p) {
+        const int x0 = panel * (w * zoom + gutter) + x * zoom, y0 = y * zoom;
+        for (int dy = 0; dy < zoom; ++dy)
+            for (int dx = 0; dx < zoom; ++dx)
+                sheet[static_cast<std::size_t>(y0 + dy) * static_cast<std::size_t>(sheet_w) +
+                      static_cast<std::size_t>(x0 + dx)] = p;
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (x < expected.width && y < expected.height) put(x, y, expected.at(x, y));
-            if (x < actual.width && y < actual.height) put(w + kGutter + x, y, actual.at(x, y));
+            if (x < expected.width && y < expected.height) put(0, x, y, expected.at(x, y));
+            if (x < actual.width && y < actual.height) put(1, x, y, actual.at(x, y));
             int d = static_cast<int>(diff[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                           static_cast<std::size_t>(x)]);
             std::uint32_t shown = 0;
@@ -101,9 +106,9 @@ long compare_frames(const FrameView& expected, const FrameView& actual, const st
                 int level = 64 + (191 * d) / std::max(largest, 1);
                 shown = static_cast<std::uint32_t>(level) << 16;
             }
-            put(2 * (w + kGutter) + x, y, shown);
+            put(2, x, y, shown);
         }
-    write_png_rgb(path, FrameView{sheet.data(), sheet_w, h, sheet_w});
+    write_png_rgb(path, FrameView{sheet.data(), sheet_w, sheet_h, sheet_w});
     return differing;
 }
 

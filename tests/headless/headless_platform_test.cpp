@@ -576,8 +576,17 @@ TEST(HeadlessPng, WriteReadAndDiff) {
     EXPECT_EQ(compare_frames(FrameView{a.data(), 3, 2, 3}, FrameView{b.data(), 3, 2, 3}, diff), 1);
     PngImage sheet;
     ASSERT_TRUE(read_png_rgb(diff, sheet));
-    EXPECT_EQ(sheet.width, 3 * 3 + 8);
-    EXPECT_EQ(sheet.pixels[static_cast<std::size_t>(1 * sheet.width + 2 * (3 + 4) + 1)], 0xFF0000u);
+    // A 3 x 2 frame is shown 16 times larger, panels 4 frame pixels apart.
+    EXPECT_EQ(sheet.width, (3 * 3 + 8) * 16);
+    EXPECT_EQ(sheet.height, 2 * 16);
+    auto sheet_at = [&](int panel, int x, int y) {
+        return sheet.pixels[static_cast<std::size_t>((y * 16 + 8) * sheet.width +
+                                                     panel * (3 + 4) * 16 + x * 16 + 8)];
+    };
+    EXPECT_EQ(sheet_at(0, 1, 1), 0x123456u);  // expected
+    EXPECT_EQ(sheet_at(1, 1, 1), 0x123457u);  // actual
+    EXPECT_EQ(sheet_at(2, 1, 1), 0xFF0000u);  // the one difference, in full red
+    EXPECT_EQ(sheet_at(2, 0, 1), 0u);
     EXPECT_FALSE(read_png_rgb("missing.png", sheet));
     EXPECT_FALSE(write_png_rgb("no/such/folder/x.png", FrameView{a.data(), 3, 2, 3}));
     std::filesystem::remove(path);
