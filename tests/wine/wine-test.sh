@@ -50,7 +50,7 @@ make_template() {
   say "making the Wine prefix $template"
   # wineserver -w waits until the prefix is written out, so copies of it
   # are complete.
-  WINEPREFIX=$template "$source_dir/tests/scripts/with-xvfb.sh" 640x480 \
+  WINEPREFIX=$template "$here/private-xvfb.sh" 640x480 \
     bash -c 'wineboot -i >/dev/null 2>&1; wineserver -w'
   [ -f "$template/system.reg" ] || fail "wineboot made no prefix"
 }
@@ -76,7 +76,7 @@ case ${1:-} in
     [ -f "$template/system.reg" ] || make_template
     work=$(mktemp -d "${TMPDIR:-/tmp}/cw-wine-$scenario.XXXXXX")
     cleanup() {
-      WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+      WINEPREFIX=$work/prefix timeout 30 wineserver -k >/dev/null 2>&1 || true
       rm -rf "$work"
     }
     trap cleanup EXIT
@@ -84,7 +84,7 @@ case ${1:-} in
     mkdir -p "$work/run"
     status=0
     WINEPREFIX=$work/prefix CW_WORK=$work \
-      "$source_dir/tests/scripts/with-xvfb.sh" "${screen_w}x${screen_h}" \
+      "$here/private-xvfb.sh" "${screen_w}x${screen_h}" \
       bash "${BASH_SOURCE[0]}" --inner "$scenario" || status=$?
     exit $status
     ;;
@@ -96,6 +96,8 @@ scenario=$1
 work=${CW_WORK:?}
 run=$work/run
 pid=
+# A scenario that fails half-way leaves no program behind.
+trap 'if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi' EXIT
 
 keep() {  # keep a file for whoever looks at the run afterwards
   if [ -n "$artifacts" ]; then
@@ -160,11 +162,10 @@ hold_keys() {
   xdotool windowfocus "$win" 2>/dev/null || true
   sleep 0.3
   for key in "$@"; do
-    xdotool keydown --window "$win" "$key"
-    sleep 0.3
+    xdotool keydown --window "$win" "$key" 2>/dev/null || true
+    sleep 0.5
   done
-  sleep 0.3
-  for key in "$@"; do xdotool keyup --window "$win" "$key"; done
+  for key in "$@"; do xdotool keyup --window "$win" "$key" 2>/dev/null || true; done
 }
 
 # Waits up to $1 s for the program to end; sets exit_code to its status, or
@@ -180,11 +181,28 @@ wait_exit() {
   done
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
+    sleep 1
+    kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     exit_code=timeout
     return 0
   fi
   wait "$pid" || exit_code=$?
+}
+
+# Holds the keys until the program ends, a few times over: DirectInput only
+# sees a key that goes down after the program has the foreground and has
+# acquired the keyboard, which on a loaded machine can lag behind the focus.
+keys_until_exit() {
+  local win=$1
+  shift
+  for _ in 1 2 3 4; do
+    hold_keys "$win" "$@"
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.25
+    done
+  done
 }
 
 expect_exit() {
@@ -196,7 +214,7 @@ expect_exit() {
 # Fails unless the window's picture is the art: many colours, not black.
 expect_art() {
   local win=$1 name=$2 colours mean
-  import -window "$win" "$work/$name.png"
+  timeout 30 import -window "$win" "$work/$name.png" || fail "no screenshot of the window"
   keep "$work/$name.png"
   colours=$(convert "$work/$name.png" -format '%k' info:)
   mean=$(convert "$work/$name.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
@@ -232,7 +250,7 @@ scenario_window() {
     fail "not centred down: y $y"
   sleep 4
   expect_art "$win" window
-  hold_keys "$win" Escape
+  keys_until_exit "$win" Escape
   expect_exit 0
   [ ! -e "$run/preferences.ini" ] || fail "preferences.ini written without SavePrefsOnExit"
 }
@@ -247,7 +265,7 @@ scenario_window_width() {
   say "client area ${w}x$h"
   [ "$w" = 800 ] && [ "$h" = 440 ] || fail "client area ${w}x$h, expected 800x440"
   sleep 1
-  hold_keys "$win" Alt_L F4
+  keys_until_exit "$win" Alt_L F4
   expect_exit 0
 }
 
@@ -281,12 +299,15 @@ scenario_toggle() {
   sleep 2
   expect_art "$win" window-again
 
-  hold_keys "$win" Alt_L Return
-  fs=$(find_window_sized Chromaweave 30 "$screen_w" "$screen_h") ||
-    fail "no full screen after left Alt+Return"
+  fs=
+  for _ in 1 2 3 4; do
+    hold_keys "$win" Alt_L Return
+    fs=$(find_window_sized Chromaweave 10 "$screen_w" "$screen_h") && break
+  done
+  [ -n "$fs" ] || fail "no full screen after left Alt+Return"
   say "full screen again after left Alt+Return"
   sleep 2
-  hold_keys "$fs" Escape
+  keys_until_exit "$fs" Escape
   expect_exit 0
 }
 
@@ -299,7 +320,7 @@ scenario_display_failure() {
   box=$(find_window Error 60) || fail "no message box titled Error"
   read -r x y w h < <(geometry "$box")
   say "message box ${w}x$h"
-  import -window "$box" "$work/message-box.png"
+  timeout 30 import -window "$box" "$work/message-box.png" || fail "no screenshot of the box"
   keep "$work/message-box.png"
   xdotool search --onlyvisible --name '^Chromaweave$' >/dev/null 2>&1 &&
     fail "a Chromaweave window is still shown behind the message box"
@@ -319,7 +340,7 @@ scenario_preferences() {
   start_program
   win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
   sleep 1
-  hold_keys "$win" Escape
+  keys_until_exit "$win" Escape
   expect_exit 0
   [ -f "$run/preferences.ini" ] || fail "no preferences.ini in the current folder"
   [ ! -s "$run/preferences.ini" ] || fail "preferences.ini is not empty"
@@ -333,7 +354,7 @@ scenario_preferences() {
   win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
   [ -d "$roaming/Quillmoor" ] || fail "start-up made no Quillmoor folder in $roaming"
   sleep 1
-  hold_keys "$win" Escape
+  keys_until_exit "$win" Escape
   expect_exit 0
   [ -f "$roaming/Quillmoor/preferences.ini" ] || fail "no preferences.ini in Quillmoor"
   [ ! -s "$roaming/Quillmoor/preferences.ini" ] || fail "Quillmoor/preferences.ini is not empty"
