@@ -98,12 +98,16 @@ u32 hash(u32 a, u32 b = 0, u32 c = 0, u32 d = 0);
 // splitmix64: small, well mixed and the same everywhere.
 struct Rng {
   u64 s;
-  explicit Rng(u64 seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-  u32 next() {
-    u64 z = (s += 0x9E3779B97F4A7C15ull);
+  // The seed is mixed first: neighbouring seeds must not give streams that
+  // are the same one shifted by a step.
+  explicit Rng(u64 seed) : s(mix(seed + 0x632BE59BD9B4E019ull)) {}
+  static u64 mix(u64 z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<u32>((z ^ (z >> 31)) >> 16);
+    return z ^ (z >> 31);
+  }
+  u32 next() {
+    return static_cast<u32>(mix(s += 0x9E3779B97F4A7C15ull) >> 16);
   }
   // 0..n-1
   int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<u32>(n)); }

@@ -67,11 +67,12 @@ void stained_glass(Image& im) {
                   0xF0B020, 0x3A1A5A, 0x8A4AC8, 0xE8F0F8});
   const Cells cells = jittered_cells(20, 20, 700, 221);
   const int fam[5][2] = {{3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}};
-  auto glass = [&](int x, int y, int pane, int gx, int gy) {
+  // A pane of glass; (px, py) is where the pane sits, for its colour.
+  auto glass = [&](int x, int y, int pane, int gx, int gy, int px, int py) {
     const u32 h = hash(static_cast<u32>(pane), 222);
     if (h % 100 < 28) return 0;  // clear
     // Neighbouring panes share a pair of colours, as a glazier would set them.
-    const int region = noise(x * kQ, y * kQ, 256, 225) * 5 / 65536;
+    const int region = noise(pmod(px, kSize) * kQ, pmod(py, kSize) * kQ, 256, 225) * 5 / 65536;
     const int f = (region + static_cast<int>((h >> 8) % 2) * 2) % 5;
     // Light through old glass: a gradient across the pane and streaks.
     const int dir = static_cast<int>(h >> 12) % kTurn;
@@ -96,11 +97,11 @@ void stained_glass(Image& im) {
       if (r >= 40 && along < 3) return along < 2 ? 1 : 2;
       if (r < 40 && (iabs(rx) <= 1 || iabs(ry) <= 1)) return 1;
       const int pane = 1000 + (seg == 0 ? 0 : (seg & 1) + 1) + ((x + 64) / 256) * 7 + ((y + 64) / 256) * 3;
-      return glass(x, y, pane, rx, ry);
+      return glass(x, y, pane, rx, ry, x - rx, y - ry + seg * 37);
     }
     const Cells::Hit h = cells.find(x, y);
     if (h.wall < 9 * kQ / 4) return h.wall < 3 * kQ / 2 ? 1 : 2;
-    return glass(x, y, h.id, h.dx / kQ, h.dy / kQ);
+    return glass(x, y, h.id, h.dx / kQ, h.dy / kQ, cells.site_x(h.id) / kQ, cells.site_y(h.id) / kQ);
   });
 }
 

@@ -97,27 +97,40 @@ void bubbles(Image& im) {
   }
 }
 
-// "evening clouds": heaped clouds in a sunset, banded and dithered, lit
-// warm on their upper edges; the sky between them is open.
+// "evening clouds": banks of heaped cumulus in a sunset, built of puffs
+// with flat undersides, shaded in coarse dithered bands and lit warm on
+// their upper edges; the sky between them is open.
 void clouds(Image& im) {
   im.set_palette({kMagentaHex, 0x2A3A6A, 0x4A6AA0, 0x8AA8D0, 0xC8D8F0, 0xF8F8FF, 0xF0C8A0, 0xE890A0});
-  std::vector<int> field(static_cast<std::size_t>(kSize) * kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const int wx = (noise_px(x, y, 128, 431) - 32768) / 4, wy = (noise_px(x, y, 128, 432) - 32768) / 4;
-      field[Image::index(x, y)] = fbm(x * kQ + wx, y * kQ + wy, 256, 6, 433);
+  im.fill(0);
+  Rng rng(431);
+  for (int bank = 0; bank < 150; ++bank) {
+    const int bx = rng.below(kSize), base = rng.below(kSize), width = rng.range(40, 180);
+    const int puffs = 4 + width / 16;
+    for (int p = 0; p < puffs; ++p) {
+      // Bigger puffs towards the middle of the bank.
+      const int t = p * 1000 / std::max(1, puffs - 1);
+      const int mid = 1000 - iabs(t - 500) * 2;
+      const int r = (8 + mid * (width / 5) / 1000 + rng.range(0, 6)) * kQ;
+      const int cx = (bx - width / 2 + width * t / 1000 + rng.range(-6, 6)) * kQ;
+      const int cy = base * kQ - r / 2 - rng.range(0, 6) * kQ;
+      disc(cx, cy, r, [&](int x, int y, int dx, int dy) {
+        if (y * kQ > base * kQ) return;  // flat underside
+        // Darker towards the base, lit from the upper left.
+        const int v = dome(dx, dy, r) - (base * kQ - y * kQ < 6 * kQ ? 14000 : 0) - 5000;
+        im.at(x, y) = static_cast<u8>(2 + dither_coarse(v, 4, x, y));
+      });
     }
-  const int sky = percentile(field, 500);
-  im.each([&](int x, int y) {
-    const int h = field[Image::index(x, y)];
-    if (h < sky) return 0;
-    // Light from the upper left: how much higher the field is there.
-    const int lightq = field[Image::index(x - 5, y - 5)] - field[Image::index(x + 5, y + 5)];
-    const int depth = h - sky;
-    if (depth < 700 && lightq < 0) return 1;  // dark underside
-    if (depth < 900 && lightq > 1200) return (lightq > 2600) ? 7 : 6;  // sunlit rim
-    const int v = 18000 + depth * 5 + lightq * 9;
-    return 1 + dither_coarse(v, 5, x, y);
+  }
+  // Edges: dark below, a warm rim on the upper left, pink where it is thin.
+  std::vector<u8> src = im.px;
+  auto sky = [&](int x, int y) { return src[Image::index(x, y)] == 0; };
+  im.each([&](int x, int y) -> int {
+    const int c = src[Image::index(x, y)];
+    if (c == 0) return 0;
+    if (sky(x, y + 1) || sky(x, y + 2)) return 1;
+    if (sky(x - 1, y - 1) || sky(x, y - 2)) return sky(x - 3, y - 3) && sky(x + 3, y - 3) ? 7 : 6;
+    return c;
   });
 }
 
@@ -135,7 +148,8 @@ void peacock(Image& im) {
       const int fr = ilen(dx * 40 / 34, fy);
       if (fr >= 40) continue;
       const int ey = dy < 0 ? dy * 10 / 8 : dy * 10 / 12;
-      const int e = ilen(dx * 2 + 1, ey * 2 + 1) / 2;  // eye metric
+      const int size = 90 + static_cast<int>(hash(static_cast<u32>(pmod(i, 16)), static_cast<u32>(pmod(j, 16)), 413) % 25);
+      const int e = ilen(dx * 2 + 1, ey * 2 + 1) * 50 / size;  // eye metric
       if (e < 5) return 1;
       if (e < 8) return 2;
       if (e < 11) return 3;
@@ -143,11 +157,17 @@ void peacock(Image& im) {
       if (e < 16) return 6;
       if (e < 18) return 7;
       if (e < 22) return 5;
-      // Barbs radiating from the quill far below the eye.
-      const int a = iatan2(dy - 90, dx);
-      const int barb = pmod(a * 144 * 4 / kTurn, 4);
-      if (barb == 0) return fr > 32 ? 6 : 5;
-      if (barb == 1) return 4;
+      // Below the eye the quill runs down with barbs in a herringbone;
+      // around the eye the barbs radiate from it.
+      int phase;
+      if (dy > 16) {
+        if (iabs(dx) <= 1) return 8;
+        phase = pmod(dy * 2 + iabs(dx) * 3 / 2, 10);
+      } else {
+        phase = pmod(iatan2(dy * 2 + 1, dx * 2 + 1) * 48 * 10 / kTurn, 10);
+      }
+      if (phase < 3) return fr > 32 ? 6 : 5;
+      if (phase < 5) return 4;
       return 0;
     }
     return 0;
@@ -159,11 +179,11 @@ void peacock(Image& im) {
 void topographic(Image& im) {
   im.set_palette({kMagentaHex, 0x2A1A0A, 0x6A4A2A, 0x3A6A3A, 0x7A9A4A, 0xC0B060, 0xD09050, 0xA86A4A, 0xF0ECE0});
   std::vector<int> band(static_cast<std::size_t>(kSize) * kSize);
-  constexpr int kStep = 2300;
+  constexpr int kStep = 1600;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const int wx = (noise_px(x, y, 256, 441) - 32768) / 2, wy = (noise_px(x, y, 256, 442) - 32768) / 2;
-      band[Image::index(x, y)] = fbm(x * kQ + wx, y * kQ + wy, 256, 5, 443) / kStep;
+      band[Image::index(x, y)] = fbm(x * kQ + wx, y * kQ + wy, 256, 6, 443) / kStep;
     }
   auto at = [&](int x, int y) { return band[Image::index(x, y)]; };
   im.each([&](int x, int y) {
@@ -174,9 +194,12 @@ void topographic(Image& im) {
     if (edge) return 2;
     if (pmod(k, 3) == 0) return 0;
     // Hypsometric tints, hatched on every other band.
-    const int tint = std::clamp((k - 8) / 2, 0, 5);
+    const int tint = std::clamp((k - 12) / 3, 0, 5);
     const int tints[6] = {3, 4, 5, 6, 7, 8};
     if (pmod(k, 3) == 2 && pmod(x + y, 4) == 0) return tint > 0 ? tints[tint - 1] : 2;
+    // Survey marks on a grid across the solid bands.
+    const int mx = pmod(x, 24) - 12, my = pmod(y, 24) - 12;
+    if (pmod(k, 3) == 1 && ((mx == 0 && iabs(my) <= 2) || (my == 0 && iabs(mx) <= 2))) return 2;
     return tints[tint];
   });
 }
@@ -300,16 +323,23 @@ void stars_moons(Image& im) {
   std::vector<Star> stars;
   auto put = [&](int x, int y, int c) { im.at(x, y) = static_cast<u8>(c); };
   auto star = [&](int cx, int cy, int r, int turn, bool orange) {
+    // A five-point star with straight edges: fold the pixel into the half
+    // of a point it lies in and test it against that edge.
+    const int rin = r * 2 / 5;
+    const i64 tx = r, vx = static_cast<i64>(rin) * icos(410) >> 14, vy = static_cast<i64>(rin) * isin(410) >> 14;
     disc(cx, cy, r, [&](int x, int y, int dx, int dy) {
-      const int phase = pmod((iatan2(dy, dx) - turn) * 5, kTurn);
-      const int tri = iabs(phase - kTurn / 2) * 2;  // 0 between the points, 4096 at a tip
-      const int limit = r * 42 / 100 + static_cast<int>(static_cast<i64>(r) * 58 / 100 * tri / kTurn);
+      const int phi5 = pmod((iatan2(dy, dx) - turn) * 5 + kTurn / 2, kTurn) - kTurn / 2;
+      const int phi = iabs(phi5) / 5;
       const int d = ilen(dx, dy);
-      if (d > limit) return;
-      if (d > limit - 230) return put(x, y, 1);
-      // Facets: lit on the upper left half of each point.
-      const bool lit = (dx * -6 + dy * -8) > 0;
-      put(x, y, orange ? (lit ? 4 : 7) : (d < r / 4 ? 4 : lit ? 3 : 2));
+      const i64 px = static_cast<i64>(d) * icos(phi) >> 14, py = static_cast<i64>(d) * isin(phi) >> 14;
+      const i64 cross = (vx - tx) * py - vy * (px - tx);
+      if (cross < 0) return;
+      const i64 len = std::max<i64>(1, ilen(vx - tx, vy));
+      if (cross / len < 230) return put(x, y, 1);
+      // Facets: each point's two halves catch the light differently.
+      const int tip = turn + (iatan2(dy, dx) - turn + kTurn / 10) / (kTurn / 5) * (kTurn / 5);
+      const bool lit = (phi5 < 0) == (isin(tip + kTurn / 8) > 0);
+      put(x, y, orange ? (lit ? 4 : 7) : (d < r / 5 ? 4 : lit ? 3 : 2));
     });
   };
   auto moon = [&](int cx, int cy, int r, int turn) {
@@ -331,7 +361,7 @@ void stars_moons(Image& im) {
       });
   };
   for (int i = 0; i < 160; ++i) moon(rng.below(kSize) * kQ, rng.below(kSize) * kQ, rng.range(14, 38) * kQ, rng.below(kTurn));
-  for (int i = 0; i < 900; ++i) {
+  for (int i = 0; i < 1100; ++i) {
     const int x = rng.below(kSize), y = rng.below(kSize);
     const int r = (rng.chance(750) ? rng.range(7, 16) : rng.range(16, 34)) * kQ;
     star(x * kQ, y * kQ, r, rng.below(kTurn), rng.chance(120));
@@ -386,8 +416,12 @@ void aurora(Image& im) {
       green = std::max(green, static_cast<int>(static_cast<i64>(i) * (65535 - up) / 65536));
       violet = std::max(violet, static_cast<int>(static_cast<i64>(i) * up / 65536));
     }
-    if (green > 9000 && green >= violet) return 4 + dither((green - 9000) * 4 / 3, 4, x, y);
-    if (violet > 7000) return 8 + dither((violet - 7000) * 3, 2, x, y);
+    // Where green and violet meet, the dither mixes them.
+    const bool greener = static_cast<i64>(green) * 64 / std::max(1, green + violet) > bayer8(x + 3, y + 5);
+    if (green > 9000 && greener) return 4 + dither((green - 9000) * 4 / 3, 4, x, y);
+    // Violet tops thin out into the sky through the dither.
+    if (violet > 12000) return 8 + dither((violet - 12000) * 4, 2, x, y);
+    if (violet > 4000 && (violet - 4000) / 190 > bayer8(x, y)) return 8;
     const u32 h = hash(static_cast<u32>(x), static_cast<u32>(y), 476);
     if (green + violet < 4000) {
       if ((h & 1023) == 0) return 11;
@@ -436,12 +470,15 @@ void marble(Image& im) {
     const int tone = static_cast<int>(hash(static_cast<u32>(h.id), 482) % 12000) - 6000;
     const int turb = fbm_px(x, y, 128, 5, 483 + static_cast<u32>(h.id % 3));
     const int vein = isin((x * 2 + y * 3) * (kTurn / kSize) * 2 + turb / 6);
-    const int vein2 = isin((x * 3 - y) * (kTurn / kSize) * 3 + fbm_px(x, y, 64, 4, 484) / 5);
-    const int a = iabs(vein), b = iabs(vein2);
+    const int vein2 = isin((x * 3 - y) * (kTurn / kSize) * 2 + fbm_px(x, y, 128, 4, 484) / 10);
+    const int vein3 = isin((x + y * 4) * (kTurn / kSize) * 2 + fbm_px(x, y, 128, 5, 486) / 7);
+    const int a = iabs(vein), b = iabs(vein2), c = iabs(vein3);
     if (a < 500) return a < 250 ? 8 : 7;
     if (a < 1400) return 6;
     if (a < 2600 && dither((2600 - a) * 40, 2, x, y) == 1) return 5;
-    if (b < 220) return 9;
+    if (b < 420) return 9;
+    if (c < 300) return 6;
+    if (c < 700 && dither((700 - c) * 100, 2, x, y) == 1) return 5;
     const int mottle = fbm_px(x, y, 32, 4, 485) + tone;
     return dither(mottle - 10000, 5, x, y);
   });
@@ -452,12 +489,19 @@ void marble(Image& im) {
 void ocean_waves(Image& im) {
   im.set_palette({0x0A1A3A, 0x0E2E5A, 0x1A4A80, 0x2A6AA8, 0x4A90C8, 0x80B8E0, 0xC0E0F0, 0xFFFFFF, 0xF0E8D0});
   constexpr int kRow = 64, kPeriod = 128;
-  // Height of row r's crest line at x: a steep front and a long back.
+  // Height of row r's crest line at x: a long back rising ever faster to
+  // the crest, then a steep front falling away to the right.
   auto crest = [&](int r, int x) {
     const int shift = (r & 1) * 64 + r * 13;
     const int t = pmod(x + shift, kPeriod);  // 0..127 within one wave
-    const int lift = t < 92 ? t * 22 / 92 : (127 - t) * 22 / 35;
-    return r * kRow + 40 - lift;
+    int lift;
+    if (t < 96) {
+      lift = 26 * t * t / (96 * 96);
+    } else {
+      const int s = 32 - (t - 96);  // 32 at the crest .. 1
+      lift = 26 * s * s / (32 * 32);
+    }
+    return r * kRow + 48 - lift;
   };
   im.each([&](int x, int y) {
     // The row whose crest is the last one above this pixel.
@@ -479,14 +523,15 @@ void ocean_waves(Image& im) {
   for (int r = 0; r < kSize / kRow; ++r) {
     for (int k = 0; k < kSize / kPeriod; ++k) {
       const int shift = (r & 1) * 64 + r * 13;
-      const int tip = pmod(92 - shift, kPeriod) + k * kPeriod;
+      const int tip = pmod(96 - shift, kPeriod) + k * kPeriod;
       const int ty = crest(r, tip);
-      const Pt c{(tip + 6) * kQ, (ty + 6) * kQ};
+      // The lip curls over the front, down and back in.
+      const Pt c{(tip + 6) * kQ, (ty + 7) * kQ};
       std::vector<Pt> curl;
-      for (int i = 0; i <= 30; ++i) curl.push_back(polar(c.x, c.y, (8 - 6 * i / 30) * kQ, -kTurn / 4 - kTurn * 9 / 10 * i / 30));
-      st.draw(curl, 2 * kQ, kQ / 2, [&](const StrokePx& p) { im.at(p.x, p.y) = static_cast<u8>(p.s > 0 ? 8 : 7); });
+      for (int i = 0; i <= 30; ++i) curl.push_back(polar(c.x, c.y, (9 - 7 * i / 30) * kQ, -kTurn * 3 / 8 + kTurn * 9 / 10 * i / 30));
+      st.draw(curl, 2 * kQ + 64, kQ / 2, [&](const StrokePx& p) { im.at(p.x, p.y) = static_cast<u8>(p.s > 0 ? 8 : 7); });
       for (int s = 0; s < 14; ++s) {
-        const int sx = tip + rng.range(-8, 26), sy = ty - rng.range(3, 16);
+        const int sx = tip + rng.range(-20, 10), sy = ty - rng.range(3, 14);
         const int rr = rng.range(1, 2);
         disc(sx * kQ, sy * kQ, rr * kQ, [&](int x, int y, int, int) { im.at(x, y) = 7; });
       }
@@ -505,13 +550,15 @@ void nebula(Image& im) {
     // Filaments: ridges where a second field crosses its middle.
     const int fil = 65535 - iabs(fbm(x * kQ - wy, y * kQ + wx, 128, 5, 504) - 32768) * 2;
     const int teal = fbm_px(x, y, 256, 3, 505);
-    const int glow = (gas - 26000) * 2 + (fil > 56000 ? (fil - 56000) * 3 : 0);
+    const int glow = (gas - 31000) * 2 + (fil > 56000 ? (fil - 56000) * 3 : 0);
     const u32 h = hash(static_cast<u32>(x), static_cast<u32>(y), 506);
     if ((h & 4095) == 0) return 11;
     if ((h & 1023) == 1) return 10;
     if ((h & 255) == 2) return 9;
     if (glow < 0) return dither(glow + 30000, 2, x, y);
-    if (teal > 36000) return glow > 30000 ? 6 + dither(glow - 30000, 3, x, y) : dither(glow + 22000, 3, x, y);
+    // Teal gas fades in and out of the violet through the dither.
+    if (std::clamp((teal - 31000) / 90, 0, 64) > bayer8(x + 2, y + 1))
+      return glow > 24000 ? 6 + dither((glow - 24000) * 3 / 2, 3, x, y) : dither(glow + 22000, 3, x, y);
     return 1 + dither(glow, 5, x, y);
   });
   // Bright stars with diffraction spikes.

@@ -35,10 +35,21 @@ void brass_lattice(Image& im) {
     const int su = (pmod(u + 32, 64) - 32) * 181, sv = (pmod(v + 32, 64) - 32) * 181;
     const bool u_top = ((floor_div(u + 32, 64) + floor_div(v + 32, 64)) & 1) == 0;
     const int hammer = (noise_px(x, y, 4, 11) - 32768) / 7 + (noise_px(x, y, 2, 12) - 32768) / 12;
+    // Polished metal: the light gathers into a bright line, the rest falls
+    // off quickly.
+    auto metal = [&](int shade) {
+      const i64 b = std::clamp(shade, 0, 65535);
+      return ramp(2, 6, clamp16(b * b / 65536 * b / 65536 * 5 / 4 + 6000), x, y);
+    };
     auto bar = [&](int s, int along, int ax, int ay) {
       if (iabs(s) > kHalf - 200) return 1;
-      if (iabs(s) < 150 && pmod(along, 6) < 2) return 2;  // engraved dotted groove
-      return ramp(2, 6, ramp16(tube(s, kHalf, ax, ay) + hammer, 12000, 64000), x, y);
+      // A rivet half way between two crossings.
+      const int rv = pmod(along, 64) - 32;
+      if (iabs(rv) <= 3 && iabs(s) < 3 * kQ) {
+        const int d = ilen(rv * 181, s);
+        if (d < 2 * kQ + 64) return d > 2 * kQ - 100 ? 2 : metal(dome(rv * 181, s, 2 * kQ) + 8000);
+      }
+      return metal(tube(s, kHalf, ax, ay) + hammer);
     };
     const bool in_u = iabs(su) <= kHalf, in_v = iabs(sv) <= kHalf;
     if (in_u && in_v) return u_top ? bar(su, v, kDiag, kDiag) : bar(sv, u, kDiag, -kDiag);
@@ -57,9 +68,9 @@ void brass_lattice(Image& im) {
     const int ring = r - 13 * kQ;
     if (iabs(ring) <= 3 * kQ) {
       if (iabs(ring) > 3 * kQ - 180) return 1;
-      return ramp(2, 6, ramp16(tube(ring, 3 * kQ, dx * kOne14 / r, dy * kOne14 / r) + hammer, 12000, 64000), x, y);
+      return metal(tube(ring, 3 * kQ, dx * kOne14 / r, dy * kOne14 / r) + hammer);
     }
-    if (r <= 3 * kQ) return ramp(2, 6, dome(dx, dy, 3 * kQ) + 6000, x, y);
+    if (r <= 3 * kQ) return metal(dome(dx, dy, 3 * kQ) + 6000);
     for (int axis = 0; axis < 2; ++axis) {
       const int a = axis == 0 ? dx : dy, b = axis == 0 ? dy : dx;
       const int ea = (iabs(a) - 6 * kQ - 96) * kOne14 / (5 * kQ), eb = b * kOne14 / (5 * kQ / 2);
@@ -68,7 +79,7 @@ void brass_lattice(Image& im) {
       if (e2 > static_cast<i64>(kOne14) * kOne14 * 3 / 4) return 1;
       const int nz = static_cast<int>(isqrt(static_cast<u64>(static_cast<i64>(kOne14) * kOne14 - e2)));
       const int sa = a < 0 ? -ea : ea;
-      return ramp(2, 6, axis == 0 ? lit(sa, eb, nz) : lit(eb, sa, nz), x, y);
+      return metal(axis == 0 ? lit(sa, eb, nz) : lit(eb, sa, nz));
     }
     return 0;
   });

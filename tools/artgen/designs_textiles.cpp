@@ -95,6 +95,21 @@ void carpet(Image& im) {
     const int star = std::min(u, (u + v) * 181 / 256);
     const int oct = std::max(u, (u + v) * 181 / 256);
     const int* c = nullptr;
+    // Where four tiles meet: a four-petal flower lying over the guard stripe.
+    {
+      const int cx = 64 - iabs(lx), cy = 64 - iabs(ly);
+      const int r = ilen(cx * 2, cy * 2);
+      const int petal = iabs(icos(iatan2(cy, cx) * 4 + kTurn / 2));
+      const int reach = 26 + petal * 30 / kOne14;
+      if (r < reach + 3) {
+        if (r < 8) return 9;
+        if (r < 12) return 0;
+        if (r >= reach) return 0;
+        c = r < reach - 8 ? (swap ? ivory : light_blue) : gold;
+        const int knot = ((x >> 1) + (y >> 1)) & 1;
+        return c[knot];
+      }
+    }
     // Dark lines between the rings of the medallion.
     if ((star >= 26 && star < 28) || (oct >= 64 && oct < 66 && star >= 36) || (oct >= 80 && oct < 82 && u <= 118)) return 0;
     if (u > 118) {
@@ -124,13 +139,9 @@ void carpet(Image& im) {
     } else if (oct < 80) {
       c = ivory;
     } else {
-      // The tile's corners: a four-petal flower where four tiles meet.
-      const int cx = 64 - iabs(lx), cy = 64 - iabs(ly);
-      const int r = ilen(cx * 2, cy * 2);
-      const int petal = iabs(icos(iatan2(cy, cx) * 4 + kTurn / 2));
-      if (r < 10) c = gold;
-      else if (r < 22 + petal * 14 / kOne14) c = swap ? light_blue : ivory;
-      else c = swap ? blue : red;
+      // The open field, with a small gold lozenge half way to each corner.
+      const int mx = iabs(iabs(lx) - 40), my = iabs(iabs(ly) - 40);
+      c = mx + my < 5 ? gold : (swap ? blue : red);
     }
     // Knots: the two shades alternate in a 2 x 2 weave, the balance
     // shifting with the dye bands.

@@ -87,7 +87,7 @@ std::vector<u8> render_icon(int size, const std::vector<Image>& images) {
     int cx, cy, r, slot, ox, oy;
   };
   // Icon space is 256 units; discs show their picture at one pixel a unit.
-  const Disc discs[3] = {{128, 100, 70, 3, 300, 420}, {94, 158, 70, 4, 610, 140}, {162, 158, 70, 2, 200, 700}};
+  const Disc discs[3] = {{128, 98, 68, 3, 300, 420}, {92, 160, 68, 4, 610, 140}, {164, 160, 68, 39, 200, 700}};
   const int sub = std::max(4, 256 / size);
   const int n = sub * sub;
   std::vector<u8> out(static_cast<std::size_t>(size) * size * 4, 0);
@@ -109,19 +109,20 @@ std::vector<u8> render_icon(int size, const std::vector<Image>& images) {
           for (const Disc& d : discs) {
             const int dist = ilen(u - d.cx * 256, v - d.cy * 256);
             if (dist > d.r * 256) continue;
-            if (dist > (d.r - 5) * 256) {  // a light rim around each disc
-              r = div255(r * 64 + 240 * 191);
-              g = div255(g * 64 + 232 * 191);
-              b = div255(b * 64 + 214 * 191);
+            if (dist > (d.r - 5) * 256) {  // a gold rim around each disc
+              const bool outer = dist > (d.r - 2) * 256;
+              r = outer ? 120 : 236;
+              g = outer ? 84 : 190;
+              b = outer ? 24 : 92;
               continue;
             }
             const Image& im = images[static_cast<std::size_t>(d.slot)];
             const Rgb t = texel(im, d.ox + u / 256, d.oy + v / 256);
             if (t == kMagenta) continue;
-            // Additive, as the program adds its dark pictures.
-            r = std::min(255, r + t.r * 3 / 4);
-            g = std::min(255, g + t.g * 3 / 4);
-            b = std::min(255, b + t.b * 3 / 4);
+            // Three quarters opaque, so the discs beneath show through.
+            r = div255(t.r * 192 + r * 63);
+            g = div255(t.g * 192 + g * 63);
+            b = div255(t.b * 192 + b * 63);
           }
           ar += r;
           ag += g;
