@@ -1,8 +1,6 @@
 // chromaweave.exe: the program on its own platform.
-// The core's headers first: they name Direct3D values that the Direct3D
-// headers define as macros.
-#include "shell/shell.h"
 #include "platform/win32/win32_platform.h"
+#include "shell/shell.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Both live until the process ends inside run_program.

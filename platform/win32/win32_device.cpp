@@ -42,8 +42,8 @@ std::uint32_t pack_rgb(std::uint32_t rgb, const PixelFormat& format) {
         const std::uint32_t value = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
         return (value << shift) & mask;
     };
-    return field((rgb >> 16) & 0xFF, format.red_mask) | field((rgb >> 8) & 0xFF, format.green_mask) |
-           field(rgb & 0xFF, format.blue_mask);
+    return field((rgb >> 16) & 0xFF, format.red_mask) |
+           field((rgb >> 8) & 0xFF, format.green_mask) | field(rgb & 0xFF, format.blue_mask);
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ void Win32Platform::device_clear(std::uint32_t flags, std::uint32_t colour, floa
 }
 
 void Win32Platform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
-    if (device_ != nullptr) device_->SetTexture(stage, texture != nullptr ? texture->surface : nullptr);
+    if (device_ != nullptr)
+        device_->SetTexture(stage, texture != nullptr ? texture->surface : nullptr);
 }
 
 void Win32Platform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
@@ -158,10 +159,10 @@ TextureHandle Win32Platform::texture_create(int number, int width, int height, b
         surface->Release();
         return nullptr;
     }
-    auto* texture = new Texture{surface, number, width, height,
-                                pixel_format_of(actual.ddpfPixelFormat)};
-    if (!alpha && has_default_colour_key_) texture_set_colour_key(
-        texture, pack_rgb(default_colour_key_, texture->format));
+    auto* texture =
+        new Texture{surface, number, width, height, pixel_format_of(actual.ddpfPixelFormat)};
+    if (!alpha && has_default_colour_key_)
+        texture_set_colour_key(texture, pack_rgb(default_colour_key_, texture->format));
     textures_[number] = texture;
     return texture;
 }
@@ -170,8 +171,7 @@ bool Win32Platform::texture_lock(TextureHandle texture, LockedSurface& out) {
     if (texture == nullptr || texture->surface == nullptr) return false;
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
-    if (FAILED(texture->surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
-        return false;
+    if (FAILED(texture->surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return false;
     out.bits = desc.lpSurface;
     out.pitch = static_cast<int>(desc.lPitch);
     out.width = static_cast<int>(desc.dwWidth);

@@ -1,10 +1,8 @@
 // The DirectDraw 7 display: a back buffer copied into the program's window,
 // or an exclusive full-screen flip chain on the platform's own window.
-#include "platform/win32/win32_platform.h"
-
-#include <mmsystem.h>
-
 #include <algorithm>
+
+#include "platform/win32/win32_platform.h"
 
 namespace cw {
 
@@ -53,7 +51,8 @@ bool Win32Platform::start_display_service() {
     // The 3-D service is the Direct3D 7 interface of the same object; without
     // it the display still opens, it only gets no device.
     void* d3d = nullptr;
-    if (SUCCEEDED(ddraw_->QueryInterface(IID_IDirect3D7, &d3d))) d3d_ = static_cast<IDirect3D7*>(d3d);
+    if (SUCCEEDED(ddraw_->QueryInterface(IID_IDirect3D7, &d3d)))
+        d3d_ = static_cast<IDirect3D7*>(d3d);
     return true;
 }
 
@@ -110,15 +109,14 @@ bool Win32Platform::create_windowed_surfaces(int width, int height) {
 }
 
 bool Win32Platform::display_open_fullscreen(int width, int height, int bits_per_pixel,
-                                            const char* title, int vsync_mode,
-                                            int refresh_rate) {
+                                            const char* title, int vsync_mode, int refresh_rate) {
     display_close();
     if (!start_display_service()) return false;
     register_window_classes();
     if (fullscreen_window_ == nullptr) {
-        fullscreen_window_ = CreateWindowExA(0, kFullscreenClass, title, WS_POPUP, 0, 0,
-                                             width > 0 ? width : 1, height > 0 ? height : 1,
-                                             nullptr, nullptr, instance_, this);
+        fullscreen_window_ =
+            CreateWindowExA(0, kFullscreenClass, title, WS_POPUP, 0, 0, width > 0 ? width : 1,
+                            height > 0 ? height : 1, nullptr, nullptr, instance_, this);
         if (fullscreen_window_ == nullptr) return false;
     }
     SetWindowTextA(fullscreen_window_, title);
@@ -151,10 +149,9 @@ bool Win32Platform::create_fullscreen_surfaces() {
     if (FAILED(ddraw_->SetCooperativeLevel(fullscreen_window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)))
         return false;
     exclusive_ = true;
-    if (FAILED(ddraw_->SetDisplayMode(static_cast<DWORD>(display_width_),
-                                      static_cast<DWORD>(display_height_),
-                                      static_cast<DWORD>(display_bits_),
-                                      static_cast<DWORD>(refresh_rate_), 0)))
+    if (FAILED(ddraw_->SetDisplayMode(
+            static_cast<DWORD>(display_width_), static_cast<DWORD>(display_height_),
+            static_cast<DWORD>(display_bits_), static_cast<DWORD>(refresh_rate_), 0)))
         return false;
 
     DDSURFACEDESC2 primary = surface_desc();
@@ -237,8 +234,10 @@ void Win32Platform::display_clear(std::uint32_t rgb) {
 
 void Win32Platform::display_present() {
     capture_back_buffer();
-    if (display_ == DisplayKind::windowed) present_windowed();
-    else if (display_ == DisplayKind::fullscreen) present_fullscreen();
+    if (display_ == DisplayKind::windowed)
+        present_windowed();
+    else if (display_ == DisplayKind::fullscreen)
+        present_fullscreen();
 }
 
 void Win32Platform::wait_for_scan_line(long line, bool sleep_between_polls,

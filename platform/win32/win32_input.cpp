@@ -1,7 +1,7 @@
 // The DirectInput 7 system keyboard, loaded at run time.
-#include "platform/win32/win32_platform.h"
-
 #include <cstring>
+
+#include "platform/win32/win32_platform.h"
 
 namespace cw {
 

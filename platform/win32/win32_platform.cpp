@@ -3,8 +3,6 @@
 // and its messages, cursor, message box, mouse, files and the seed.
 #include "platform/win32/win32_platform.h"
 
-#include <mmsystem.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -266,8 +264,7 @@ bool Win32Platform::window_is_foreground() {
     return window_ != nullptr && foreground == window_ && window_of_this_process(foreground);
 }
 
-LRESULT CALLBACK Win32Platform::window_proc(HWND hwnd, UINT message, WPARAM wparam,
-                                            LPARAM lparam) {
+LRESULT CALLBACK Win32Platform::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -380,7 +377,8 @@ bool Win32Platform::file_read_all(const std::string& path, std::vector<std::uint
         out.assign(static_cast<std::size_t>(size.QuadPart), 0);
         std::size_t done = 0;
         while (ok && done < out.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
             DWORD got = 0;
             ok = ReadFile(file, out.data() + done, chunk, &got, nullptr) != 0 && got > 0;
             done += got;

@@ -19,11 +19,14 @@
 #define DIRECTINPUT_VERSION 0x0700
 #endif
 
+// windows.h comes before the DirectX headers.
+// clang-format off
 #include <windows.h>
-
+#include <mmsystem.h>
 #include <ddraw.h>
 #include <d3d.h>
 #include <dinput.h>
+// clang-format on
 
 #include <cstdint>
 #include <map>

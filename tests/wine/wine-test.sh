@@ -211,7 +211,10 @@ expect_exit() {
   say "exit status $exit_code"
 }
 
-# Fails unless the window's picture is the art: many colours, not black.
+# Fails unless the window's picture is the art: many colours, not black. A
+# single 16-colour layer at full strength can fill the picture, so "many" is
+# more than a handful of blends of 16 colours, but far more than the one of
+# a blank window, or the black and grey of the logo alone.
 expect_art() {
   local win=$1 name=$2 colours mean
   timeout 30 import -window "$win" "$work/$name.png" || fail "no screenshot of the window"
@@ -219,7 +222,7 @@ expect_art() {
   colours=$(convert "$work/$name.png" -format '%k' info:)
   mean=$(convert "$work/$name.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
   say "$name: $colours colours, mean brightness $mean/1000"
-  [ "$colours" -ge 200 ] || fail "$name shows $colours colours, not the art"
+  [ "$colours" -ge 64 ] || fail "$name shows $colours colours, not the art"
   [ "$mean" -ge 40 ] || fail "$name is nearly black (mean $mean/1000)"
 }
 

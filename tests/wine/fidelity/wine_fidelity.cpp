@@ -43,7 +43,8 @@ struct Image {
 
 std::uint32_t read_le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
 }
 
@@ -70,9 +71,9 @@ bool read_bmp(const std::string& path, Image& out) {
         for (int x = 0; x < width; ++x) {
             const std::size_t p = at + static_cast<std::size_t>(x) * 3;
             out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                       static_cast<std::size_t>(x)] =
-                static_cast<std::uint32_t>(b[p]) | static_cast<std::uint32_t>(b[p + 1]) << 8 |
-                static_cast<std::uint32_t>(b[p + 2]) << 16;
+                       static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(b[p]) |
+                                                      static_cast<std::uint32_t>(b[p + 1]) << 8 |
+                                                      static_cast<std::uint32_t>(b[p + 2]) << 16;
         }
     }
     return true;
@@ -119,7 +120,8 @@ bool render_headless(const Options& o, Image& out) {
 int channel_difference(std::uint32_t a, std::uint32_t b) {
     int worst = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        const int d =
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
         worst = std::max(worst, d);
     }
     return worst;
@@ -130,13 +132,20 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return false;
         const char* value = argv[++i];
-        if (arg == "--capture") o.capture = value;
-        else if (arg == "--seed") o.seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--render") o.render = std::strtol(value, nullptr, 10);
-        else if (arg == "--tolerance") o.tolerance = std::atoi(value);
-        else if (arg == "--min-share") o.min_share = std::strtod(value, nullptr);
-        else if (arg == "--out") o.out = value;
-        else return false;
+        if (arg == "--capture")
+            o.capture = value;
+        else if (arg == "--seed")
+            o.seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--render")
+            o.render = std::strtol(value, nullptr, 10);
+        else if (arg == "--tolerance")
+            o.tolerance = std::atoi(value);
+        else if (arg == "--min-share")
+            o.min_share = std::strtod(value, nullptr);
+        else if (arg == "--out")
+            o.out = value;
+        else
+            return false;
     }
     return !o.capture.empty() && o.render >= 1 && o.tolerance >= 0;
 }
@@ -146,14 +155,16 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fputs("usage: cw-wine-fidelity --capture FILE.bmp --seed N --render S "
-                   "[--tolerance T] [--min-share X] [--out PREFIX]\n",
-                   stderr);
+        std::fputs(
+            "usage: cw-wine-fidelity --capture FILE.bmp --seed N --render S "
+            "[--tolerance T] [--min-share X] [--out PREFIX]\n",
+            stderr);
         return 2;
     }
     Image wine;
     if (!read_bmp(o.capture, wine)) {
-        std::fprintf(stderr, "cw-wine-fidelity: %s is not a 24-bit BMP capture\n", o.capture.c_str());
+        std::fprintf(stderr, "cw-wine-fidelity: %s is not a 24-bit BMP capture\n",
+                     o.capture.c_str());
         return 2;
     }
     Image soft;
@@ -205,30 +216,38 @@ int main(int argc, char** argv) {
                        channel_difference(a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <=
                            o.tolerance;
             };
-            if (matches(0, -1) || matches(0, 1)) ++shifted_rows;
-            else if (matches(-1, 0) || matches(1, 0)) ++shifted_columns;
+            if (matches(0, -1) || matches(0, 1))
+                ++shifted_rows;
+            else if (matches(-1, 0) || matches(1, 0))
+                ++shifted_columns;
             else if (matches(-1, -1) || matches(1, -1) || matches(-1, 1) || matches(1, 1))
                 ++shifted_diagonal;
-            else if ((a == 0) != (b == 0)) ++one_black;
-            else if (d <= 8) ++near;
-            else ++far;
+            else if ((a == 0) != (b == 0))
+                ++one_black;
+            else if (d <= 8)
+                ++near;
+            else
+                ++far;
         }
     }
     const double share = static_cast<double>(within) / static_cast<double>(total);
     std::printf("frame %dx%d, seed %llu, rendered frame %ld\n", w, h,
                 static_cast<unsigned long long>(o.seed), o.render);
     std::printf("within +-%d per channel: %.4f%% (%ld of %ld); exact: %.4f%%\n", o.tolerance,
-                100.0 * share, within, total, 100.0 * static_cast<double>(exact) / static_cast<double>(total));
+                100.0 * share, within, total,
+                100.0 * static_cast<double>(exact) / static_cast<double>(total));
     std::printf("largest channel difference histogram (0..7, 8+):");
     for (long n : histogram) std::printf(" %ld", n);
-    std::printf("\noutside: equal to the software pixel above or below %ld, left or right %ld, "
-                "diagonal %ld; black on one side %ld; near (<=8) %ld; far %ld\n",
-                shifted_rows, shifted_columns, shifted_diagonal, one_black, near, far);
+    std::printf(
+        "\noutside: equal to the software pixel above or below %ld, left or right %ld, "
+        "diagonal %ld; black on one side %ld; near (<=8) %ld; far %ld\n",
+        shifted_rows, shifted_columns, shifted_diagonal, one_black, near, far);
     auto worst_lines = [](const std::vector<long>& counts, const char* name) {
         std::vector<int> order(counts.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int l, int r) { return counts[static_cast<std::size_t>(l)] > counts[static_cast<std::size_t>(r)]; });
+        std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
+            return counts[static_cast<std::size_t>(l)] > counts[static_cast<std::size_t>(r)];
+        });
         std::printf("%s with most differences:", name);
         for (std::size_t i = 0; i < order.size() && i < 8; ++i)
             if (counts[static_cast<std::size_t>(order[i])] > 0)
