@@ -270,7 +270,7 @@ void ruined_brick(Image& im) {
                   0xA8D050});
   std::vector<int> field(static_cast<std::size_t>(kSize) * kSize);
   for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) field[Image::index(x, y)] = fbm_px(x, y, 256, 4, 251);
+    for (int x = 0; x < kSize; ++x) field[Image::index(x, y)] = fbm_px(x, y, 128, 4, 251);
   const int gone = percentile(field, 700);
   im.each([&](int x, int y) {
     const int j = y >> 4, off = (j & 1) * 16, i = (x + off) >> 5;
@@ -287,18 +287,33 @@ void ruined_brick(Image& im) {
     if ((hash(static_cast<u32>(x), static_cast<u32>(y), 256) & 63) == 0) return 1;  // pits
     return ramp(2, 4, v, x, y);
   });
-  // Ivy where a second slow field says so.
+  // Ivy: stems wandering up the wall, leaves on alternate sides.
   Rng rng(257);
-  for (int k = 0; k < 3400; ++k) {
-    const int x = rng.below(kSize), y = rng.below(kSize);
-    if (fbm_px(x, y, 128, 3, 258) < 39000) continue;
-    const int r = rng.range(5, 9) * kQ, a = -kTurn / 4 + rng.range(-300, 300);
-    palmate(x * kQ, y * kQ, r, a, 11000, [&](int xx, int yy, int dx, int dy, int vein, bool edge) {
-      int c = dx + dy < 0 ? 9 : 8;
-      if (vein < 4000 && ilen(dx, dy) > kQ) c = 10;
-      if (edge) c = 1;
-      im.at(xx, yy) = static_cast<u8>(c);
-    });
+  Stroker st;
+  for (int k = 0; k < 46; ++k) {
+    Pt p{rng.below(kSize) * kQ, rng.below(kSize) * kQ};
+    int a = -kTurn / 4 + rng.range(-300, 300);
+    std::vector<Pt> stem{p};
+    std::vector<std::pair<Pt, int>> leaves;
+    const int steps = rng.range(30, 70);
+    for (int i = 0; i < steps; ++i) {
+      a += rng.range(-160, 160);
+      a = std::clamp(a, -kTurn / 4 - 700, -kTurn / 4 + 700);  // ivy climbs
+      p = polar(p.x, p.y, 5 * kQ, a);
+      stem.push_back(p);
+      if (i % 2 == 1) leaves.emplace_back(p, a + ((i / 2) % 2 == 0 ? kTurn / 5 : -kTurn / 5));
+    }
+    st.draw(stem, kQ + 40, kQ / 2, [&](const StrokePx& q) { im.at(q.x, q.y) = 8; });
+    for (const auto& [at, la] : leaves) {
+      const int r = rng.range(5, 9) * kQ;
+      const Pt c = polar(at.x, at.y, r * 3 / 4, la);
+      palmate(c.x, c.y, r, la, 11000, [&](int xx, int yy, int dx, int dy, int vein, bool edge) {
+        int c2 = dx + dy < 0 ? 9 : 8;
+        if (vein < 4000 && ilen(dx, dy) > kQ) c2 = 10;
+        if (edge) c2 = 1;
+        im.at(xx, yy) = static_cast<u8>(c2);
+      });
+    }
   }
 }
 

@@ -208,38 +208,38 @@ void topographic(Image& im) {
 // roof tiles; black and gold with rows of teal.
 void deco_fans(Image& im) {
   im.set_palette({kMagentaHex, 0x0A0A0E, 0x2A2A30, 0x6A5020, 0xB08A30, 0xE8C860, 0xFFF0B0, 0x1A4A4A, 0x3A8A80});
-  const int w = kSize * kQ / 12;  // column width, Q8
-  const int r = w / 2 + 5 * kQ;
+  constexpr int kW = 128, kRow = 64;
+  constexpr int r = (kW / 2 + 8) * kQ;
   im.each([&](int x, int y) {
     const int px = x * kQ + kQ / 2, py = y * kQ + kQ / 2;
-    for (int j = floor_div(y + r / kQ + 1, 32); j >= floor_div(y - 2, 32); --j) {
-      const int off = (j & 1) * (w / 2);
-      const int i = floor_div(px - off + w / 2, w);
-      const int dx = px - (i * w + off), dy = py - j * 32 * kQ;
+    for (int j = floor_div(y + r / kQ + 1, kRow); j >= floor_div(y - 2, kRow); --j) {
+      const int off = (j & 1) * (kW / 2);
+      const int i = floor_div(x - off + kW / 2, kW);
+      const int dx = px - (i * kW + off) * kQ, dy = py - j * kRow * kQ;
       if (dy > 0) continue;
       const int d = ilen(dx, dy);
       if (d >= r) continue;
       const bool teal = pmod(j, 4) == 1;
       const int metal = teal ? 8 : 4, bright = teal ? 6 : 5, dark = teal ? 7 : 1;
-      if (d < 7 * kQ) return d < 5 * kQ ? bright : dark;
-      const int a = iatan2(dy, dx);  // 2048..4095 on the upper half
-      // Twelve ribs across the half-circle.
-      const int seg = kTurn / 24;
+      if (d < 10 * kQ) return d < 7 * kQ ? (dx + dy < 0 ? 6 : bright) : dark;
+      const int a = iatan2(dy, dx);
+      // Eight ribs across the half-circle.
+      constexpr int seg = kTurn / 16;
       const int off_a = pmod(a, seg) - seg / 2;
-      const int across = static_cast<int>((static_cast<i64>(d) * iabs(isin(off_a))) >> 14);
-      if (across < 3 * kQ / 4 + (d > 30 * kQ ? kQ / 2 : 0)) return dark;
-      if (d > r - 3 * kQ) return d > r - kQ ? 1 : bright;
-      if (d < 20 * kQ) {
-        const int v = (d - 7 * kQ) * 65535 / (13 * kQ);
+      const int across = static_cast<int>((static_cast<i64>(d) * iabs(isin(iabs(off_a) - seg / 2))) >> 14);
+      if (across < kQ + (d > 40 * kQ ? kQ / 2 : 0)) return dark;
+      if (d > r - 4 * kQ) return d > r - 2 * kQ ? 1 : bright;
+      if (d < 30 * kQ) {
+        const int v = (d - 10 * kQ) * 65535 / (20 * kQ);
         return teal ? (dither(v, 2, x, y) != 0 ? 8 : 7) : ramp(3, 3, v, x, y);
       }
-      if (d < 23 * kQ) return dark;
-      // The pierced band: a single gold ray down the middle of each segment.
-      const int mid = static_cast<int>((static_cast<i64>(d) * iabs(isin(iabs(off_a) - seg / 2))) >> 14);
-      if (d < 36 * kQ) return mid < 3 * kQ / 2 ? metal : 0;
-      // Scalloped outer band.
-      const int sc = static_cast<int>((static_cast<i64>(iabs(off_a)) * 2 * 10 * kQ) / seg);
-      if (d < r - 3 * kQ - sc / 2) return dither(40000 - iabs(off_a) * 40, 2, x, y) == 1 ? bright : metal;
+      if (d < 34 * kQ) return dark;
+      // The pierced band: a gold ray down the middle of each segment.
+      const int mid = static_cast<int>((static_cast<i64>(d) * iabs(isin(off_a))) >> 14);
+      if (d < 54 * kQ) return mid < 2 * kQ ? (mid < kQ ? bright : metal) : 0;
+      // A scalloped band to the rim.
+      const int sc = iabs(off_a) * 12 * kQ / (seg / 2);
+      if (d < r - 4 * kQ - sc / 2) return dither(44000 - iabs(off_a) * 60, 2, x, y) == 1 ? bright : metal;
       return 2;
     }
     return 0;

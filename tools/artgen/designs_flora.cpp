@@ -415,19 +415,31 @@ void kelp_forest(Image& im) {
     const int x0 = rng.below(kSize), amp = rng.range(8, 26), waves = rng.range(1, 2), ph = rng.below(kTurn);
     auto xs = [&](int y) { return x0 * kQ + amp * kQ * isin(y * waves * kTurn / kSize + ph) / kOne14; };
     std::vector<Pt> stalk = path(kSize / 8 + 2, [&](int i) { return Pt{xs(i * 8 - 8), (i * 8 - 8) * kQ}; });
-    for (int y = rng.below(24); y < kSize; y += rng.range(16, 28)) {
+    for (int y = rng.below(24); y < kSize; y += rng.range(18, 30)) {
       const int side = rng.below(2) != 0 ? 1 : -1;
-      const int len = rng.range(28, 52) * kQ, wid = rng.range(5, 8) * kQ;
-      const int a = -kTurn / 4 + side * rng.range(kTurn / 10, kTurn / 6);
+      const int len = rng.range(44, 84), wid = rng.range(6, 9) * kQ;
+      const int a = -kTurn / 4 + side * rng.range(kTurn / 14, kTurn / 8);
       const Pt base{xs(y), y * kQ};
-      const u32 seed = rng.next();
-      leaf(base.x, base.y, len, wid, a, LeafKind::Lance, [&](int x, int y2, int t, int v, int w) {
-        // Ruffled edges: the blade's rim rises and falls along its length.
-        const int ruffle = isin(t * 9 * kTurn / 65536) / 2 + kOne14;
-        if (iabs(v) > w - 180) return put(x, y2, 5);
-        int val = lit_side(a, v) ? 40000 : 16000;
-        val += (ruffle - kOne14) + (noise_px(x, y2, 4, seed) - 32768) / 4;
-        put(x, y2, ramp(6, 3, val, x, y2));
+      const int wig = rng.below(kTurn);
+      // A blade: a ribbon that waves as it rises, ruffled at its edges.
+      std::vector<Pt> blade;
+      for (int i = 0; i <= 16; ++i) {
+        const int t = len * i / 16;
+        const Pt along = polar(base.x, base.y, t * kQ, a);
+        const int sway = 3 * kQ * isin(wig + i * kTurn / 6) / kOne14 * i / 16;
+        blade.push_back(Pt{along.x + sway * -isin(a) / kOne14, along.y + sway * icos(a) / kOne14});
+      }
+      st.draw(blade, wid, wid, [&](const StrokePx& p) {
+        // Broadest past the middle, ruffled all along.
+        const int t = static_cast<int>(static_cast<i64>(p.along) * 65536 / (len * kQ));
+        const int shape = std::min(65536, leaf_profile(LeafKind::Ovate, 65536 - t) * 5 / 4);
+        const int ruffle = kOne14 * 3 / 4 + isin(p.along * kTurn / (7 * kQ)) / 4;
+        const int edge = static_cast<int>(static_cast<i64>(p.r) * shape / 65536 * ruffle / kOne14);
+        if (iabs(p.s) > edge) return;
+        if (iabs(p.s) > edge - 200) return put(p.x, p.y, 5);
+        if (iabs(p.s) < 120) return put(p.x, p.y, 8);  // the midrib
+        const int val = (p.s * side > 0 ? 42000 : 18000) + (noise_px(p.x, p.y, 4, 405) - 32768) / 4 - p.along * 8;
+        put(p.x, p.y, ramp(6, 3, val, p.x, p.y));
       });
       disc(base.x + side * 3 * kQ, base.y - 2 * kQ, 3 * kQ, [&](int x, int y2, int dx, int dy) {
         put(x, y2, dx + dy < -kQ ? 11 : ilen(dx, dy) > 2 * kQ ? 5 : 9);
