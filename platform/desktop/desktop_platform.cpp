@@ -113,8 +113,18 @@ void DesktopPlatform::start_services() {
     // it would for any full-screen picture.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;  // no display: reported at the first open
-    video_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
+    // With no display SDL falls back to drawing off screen, where nobody
+    // would ever see the picture or be able to end it. Only someone who asks
+    // for such a driver by name gets it.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return;
+    }
+    video_ = true;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
     gl_library_ = SDL_GL_LoadLibrary(nullptr) == 0;
     if (gl_library_) {
@@ -264,7 +274,10 @@ bool DesktopPlatform::window_is_foreground() {
 bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, SwapWait wait) {
     if (gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0)
         engine_ = GlEngine::create(window, width, height, wait);
-    if (!engine_) engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none);
+    // Where GL could not even be loaded, SDL's own GL renderers cannot help
+    // either; trying them would only recreate the window.
+    if (!engine_)
+        engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, gl_library_);
     engine_name_ = engine_ ? engine_->name() : "";
     return engine_ != nullptr;
 }
@@ -610,9 +623,10 @@ void DesktopPlatform::on_event(const SDL_Event& event) {
                 break;
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED: fs_active_ = true; break;
+                // Only losing the keyboard or being minimised deactivates: a
+                // renderer may hide and show the window while it sets up.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: fs_active_ = false; break;
+                case SDL_WINDOWEVENT_MINIMIZED: fs_active_ = false; break;
                 case SDL_WINDOWEVENT_CLOSE: fullscreen_close_ = true; break;
                 default: break;
             }

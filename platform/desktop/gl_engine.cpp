@@ -29,6 +29,7 @@ enum : std::uint32_t {
     kTssAddressU = 13,
     kTssAddressV = 14,
     kAddressWrap = 1,
+    kAddressMirror = 2,
 
     kArgSelectMask = 0x0F,
     kArgCurrent = 1,
@@ -88,21 +89,27 @@ void main() {
 
 // Everything in 0..255 units, integers held in floats: every product below
 // stays under 2^24, so the arithmetic is exact and matches the software
-// device's integer arithmetic bit for bit.
+// device's integer arithmetic bit for bit. Each draw's switches are compiled
+// in (TEXTURED, TABLED, FILTERED, KEYED, GOURAUD, CLAMPED, MODE) rather than
+// branched on, which a software GL would pay for on every pixel.
+//
+// A quad's texel coordinates are worked out on the CPU in double precision,
+// once per column and once per row, exactly as the software device does, and
+// handed over as a table (TABLED): a float in the shader cannot tell 37.99999
+// from 38 once the scale is not a power of two, and would then pick the
+// neighbouring texel along whole rows.
 const char* const kFragmentShader = R"(
 uniform sampler2D tex;
-uniform bool textured;
+uniform isampler2D taps;
+uniform ivec2 first_pixel;
 uniform ivec2 tex_size;
 uniform bool alpha_surface;
-uniform bool keyed;
 uniform vec4 key;
 uniform bool key_alpha;
-uniform bool filtered;
 uniform ivec2 address;
 uniform vec4 plane_u;
 uniform vec4 plane_v;
 uniform vec2 origin;
-uniform bool gouraud;
 uniform vec4 diffuse;
 uniform vec4 plane_r;
 uniform vec4 plane_g;
@@ -111,9 +118,8 @@ uniform vec4 plane_a;
 uniform float frame_top;
 uniform ivec4 operands;
 uniform ivec2 factors;
-uniform int mode;
 out vec4 colour0;
-#ifdef DUAL_SOURCE
+#if MODE == 1
 out vec4 colour1;
 #endif
 
@@ -129,6 +135,9 @@ int index_of(float t) {
     return int(floor(t));
 }
 
+#ifdef CLAMPED
+int address_of(int i, int size, int mode_) { return clamp(i, 0, size - 1); }
+#else
 int non_negative_mod(int i, int period) {
     if (i < 0) i += ((-i - 1) / period + 1) * period;
     return i - (i / period) * period;
@@ -142,13 +151,14 @@ int address_of(int i, int size, int mode_) {
     }
     return clamp(i, 0, size - 1);
 }
+#endif
 
 vec4 fetch(int i, int j) {
     return floor(texelFetch(tex, ivec2(i, j), 0) * 255.0 + 0.5);
 }
 
 bool is_keyed(vec4 t) {
-    return keyed && t.rgb == key.rgb && (!key_alpha || t.a == key.a);
+    return t.rgb == key.rgb && (!key_alpha || t.a == key.a);
 }
 
 // value = f0 + (gx * (x - x0) + gy * (y - y0)) / divisor, the division last
@@ -175,67 +185,122 @@ void main() {
     // coordinates; GL's fragment centre is half a pixel further on.
     vec2 at = vec2(gl_FragCoord.x - 0.5, frame_top - gl_FragCoord.y - 0.5);
 
+#ifdef GOURAUD
+    vec4 d = clamp(roundEven(vec4(plane(plane_r, at), plane(plane_g, at), plane(plane_b, at),
+                                  plane(plane_a, at))), 0.0, 255.0);
+#else
     vec4 d = diffuse;
-    if (gouraud) {
-        d = clamp(roundEven(vec4(plane(plane_r, at), plane(plane_g, at), plane(plane_b, at),
-                                 plane(plane_a, at))), 0.0, 255.0);
-    }
+#endif
 
     vec4 t = vec4(255.0);
-    if (textured) {
-        float tu = plane(plane_u, at);
-        float tv = plane(plane_v, at);
-        vec4 centre = fetch(address_of(index_of(tu), tex_size.x, address.x),
-                            address_of(index_of(tv), tex_size.y, address.y));
-        if (is_keyed(centre)) discard;
-        t = centre;
-        if (filtered) {
-            // Texel centres lie at i + 0.5; keyed neighbours take the centre
-            // texel's place so the key colour never bleeds into the edges.
-            float su = tu - 0.5;
-            float sv = tv - 0.5;
-            int i0 = index_of(su);
-            int j0 = index_of(sv);
-            float wx = floor((su - floor(su)) * 256.0 + 0.5);
-            float wy = floor((sv - floor(sv)) * 256.0 + 0.5);
-            int ia = address_of(i0, tex_size.x, address.x);
-            int ib = address_of(i0 + 1, tex_size.x, address.x);
-            int ja = address_of(j0, tex_size.y, address.y);
-            int jb = address_of(j0 + 1, tex_size.y, address.y);
-            vec4 t00 = fetch(ia, ja);
-            vec4 t01 = fetch(ib, ja);
-            vec4 t10 = fetch(ia, jb);
-            vec4 t11 = fetch(ib, jb);
-            if (is_keyed(t00)) t00 = centre;
-            if (is_keyed(t01)) t01 = centre;
-            if (is_keyed(t10)) t10 = centre;
-            if (is_keyed(t11)) t11 = centre;
-            vec4 top = t00 * (256.0 - wx) + t01 * wx;
-            vec4 bottom = t10 * (256.0 - wx) + t11 * wx;
-            t = floor((top * (256.0 - wy) + bottom * wy + 32768.0) / 65536.0);
-        }
-        // A surface without alpha reads as opaque whatever its top byte holds.
-        if (!alpha_surface) t.a = 255.0;
-    }
+#ifdef TEXTURED
+#ifdef TABLED
+    // Per column (row 0) and per row (row 1): nearest, first and second
+    // filter taps, and the filter weight in 1/256.
+    ivec4 column = texelFetch(taps, ivec2(int(at.x) - first_pixel.x, 0), 0);
+    ivec4 row = texelFetch(taps, ivec2(int(at.y) - first_pixel.y, 1), 0);
+    vec4 centre = fetch(column.x, row.x);
+#else
+    float tu = plane(plane_u, at);
+    float tv = plane(plane_v, at);
+    vec4 centre = fetch(address_of(index_of(tu), tex_size.x, address.x),
+                        address_of(index_of(tv), tex_size.y, address.y));
+#endif
+#ifdef KEYED
+    if (is_keyed(centre)) discard;
+#endif
+    t = centre;
+#ifdef FILTERED
+    // Texel centres lie at i + 0.5; keyed neighbours take the centre texel's
+    // place so the key colour never bleeds into the edges.
+#ifdef TABLED
+    float wx = float(column.w);
+    float wy = float(row.w);
+    int ia = column.y;
+    int ib = column.z;
+    int ja = row.y;
+    int jb = row.z;
+#else
+    float su = tu - 0.5;
+    float sv = tv - 0.5;
+    int i0 = index_of(su);
+    int j0 = index_of(sv);
+    float wx = floor((su - floor(su)) * 256.0 + 0.5);
+    float wy = floor((sv - floor(sv)) * 256.0 + 0.5);
+    int ia = address_of(i0, tex_size.x, address.x);
+    int ib = address_of(i0 + 1, tex_size.x, address.x);
+    int ja = address_of(j0, tex_size.y, address.y);
+    int jb = address_of(j0 + 1, tex_size.y, address.y);
+#endif
+    vec4 t00 = fetch(ia, ja);
+    vec4 t01 = fetch(ib, ja);
+    vec4 t10 = fetch(ia, jb);
+    vec4 t11 = fetch(ib, jb);
+#ifdef KEYED
+    if (is_keyed(t00)) t00 = centre;
+    if (is_keyed(t01)) t01 = centre;
+    if (is_keyed(t10)) t10 = centre;
+    if (is_keyed(t11)) t11 = centre;
+#endif
+    vec4 top = t00 * (256.0 - wx) + t01 * wx;
+    vec4 bottom = t10 * (256.0 - wx) + t11 * wx;
+    t = floor((top * (256.0 - wy) + bottom * wy + 32768.0) / 65536.0);
+#endif
+    // A surface without alpha reads as opaque whatever its top byte holds.
+    if (!alpha_surface) t.a = 255.0;
+#endif
 
     vec3 s = vec3(mul255(operand(operands.x, t.r, d.r), operand(operands.y, t.r, d.r)),
                   mul255(operand(operands.x, t.g, d.g), operand(operands.y, t.g, d.g)),
                   mul255(operand(operands.x, t.b, d.b), operand(operands.y, t.b, d.b)));
     float a = mul255(operand(operands.z, t.a, d.a), operand(operands.w, t.a, d.a));
 
-    if (mode == 0) {
-        colour0 = vec4(s, a) / 255.0;
-    } else {
-        vec3 p = vec3(mul255(s.r, factor(factors.x, s.r, a)), mul255(s.g, factor(factors.x, s.g, a)),
-                      mul255(s.b, factor(factors.x, s.b, a)));
-        colour0 = vec4(p, a) / 255.0;
-#ifdef DUAL_SOURCE
-        colour1 = vec4(factor(factors.y, s.r, a), factor(factors.y, s.g, a),
-                       factor(factors.y, s.b, a), a) / 255.0;
+#if MODE == 0
+    colour0 = vec4(s, a) / 255.0;
+#else
+    vec3 p = vec3(mul255(s.r, factor(factors.x, s.r, a)), mul255(s.g, factor(factors.x, s.g, a)),
+                  mul255(s.b, factor(factors.x, s.b, a)));
+    colour0 = vec4(p, a) / 255.0;
+#if MODE == 1
+    colour1 = vec4(factor(factors.y, s.r, a), factor(factors.y, s.g, a),
+                   factor(factors.y, s.b, a), a) / 255.0;
 #endif
-    }
+#endif
 }
 )";
+
+// Variant switches.
+enum : unsigned {
+    kVariantTextured = 1,
+    kVariantFiltered = 2,
+    kVariantKeyed = 4,
+    kVariantGouraud = 8,
+    kVariantClamped = 16,
+    kVariantTabled = 32,
+    kVariantModeShift = 6,  // two bits of OutputMode
+};
+
+std::int32_t clamp_index(double t) {
+    // Far outside any texture: keeps the conversion defined for wild input.
+    if (!(t > -1.0e9)) return -1000000000;
+    if (t > 1.0e9) return 1000000000;
+    return static_cast<std::int32_t>(std::floor(t));
+}
+
+std::int32_t address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+    if (mode == kAddressWrap) {
+        std::int32_t m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    if (mode == kAddressMirror) {
+        std::int32_t period = 2 * size;
+        std::int32_t m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    // Clamp, and border (which the program never uses) taken as clamp.
+    return std::clamp(i, 0, size - 1);
+}
 
 std::uint32_t clamp_to(std::uint64_t v, int size) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
@@ -244,11 +309,11 @@ std::uint32_t clamp_to(std::uint64_t v, int size) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-struct GlEngine::Locations {
-    int position = 0;
-    int target_size, tex, textured, tex_size, alpha_surface, keyed, key, key_alpha, filtered,
-        address, plane_u, plane_v, origin, gouraud, diffuse, plane_r, plane_g, plane_b, plane_a,
-        frame_top, operands, factors, mode;
+struct GlEngine::Program {
+    GLuint id = 0;
+    int target_size, tex, taps, first_pixel, tex_size, alpha_surface, key, key_alpha, address, plane_u, plane_v,
+        origin, diffuse, plane_r, plane_g, plane_b, plane_a, frame_top, operands, factors;
+    float frame_top_value = -1.0f;  // what frame_top holds in this program
 };
 
 struct GlEngine::Pipeline {
@@ -283,12 +348,28 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
         return nullptr;
     }
     if (!engine->gl_.load()) return nullptr;
+    const GlApi& gl = engine->gl_;
+    // The most demanding variant must compile, or GL cannot be this device.
+    constexpr unsigned kProbe = kVariantTextured | kVariantFiltered | kVariantKeyed |
+                                kVariantGouraud | (kPremultipliedAlpha << kVariantModeShift);
+    if (engine->program_for(kProbe) == nullptr ||
+        engine->program_for(kProbe | kVariantTabled) == nullptr)
+        return nullptr;
+    gl.glGenTextures(1, &engine->taps_texture_);
+    gl.glActiveTexture(GL_TEXTURE1);
+    gl.glBindTexture(GL_TEXTURE_2D, engine->taps_texture_);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.glActiveTexture(GL_TEXTURE0);
     // Dual-source blending lets the blender take a per-channel destination
     // factor that is not the colour written; without it the colour blend
     // leaves the rounding to the blender.
-    bool dual = SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
-                engine->gl_.glBindFragDataLocationIndexed != nullptr;
-    if (!engine->build_program(dual) && (!dual || !engine->build_program(false))) return nullptr;
+    engine->dual_source_ = SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
+                           engine->gl_.glBindFragDataLocationIndexed != nullptr &&
+                           engine->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
+                                               (kPremultipliedDual << kVariantModeShift)) !=
+                               nullptr;
 
     switch (wait) {
         case SwapWait::none: SDL_GL_SetSwapInterval(0); break;
@@ -298,7 +379,6 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
             break;
     }
 
-    const GlApi& gl = engine->gl_;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &engine->max_texture_size_);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
@@ -307,27 +387,35 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glActiveTexture(GL_TEXTURE0);
+    gl.glEnableVertexAttribArray(0);
     engine->reset_states();
     engine->fill(0);
     return engine;
 }
 
 GlEngine::GlEngine(SDL_Window* window, void* context, int width, int height)
-    : window_(window), context_(context), width_(width), height_(height),
-      at_(std::make_unique<Locations>()) {}
+    : window_(window), context_(context), width_(width), height_(height) {}
 
 GlEngine::~GlEngine() {
     texture_.reset();
     SDL_GL_MakeCurrent(window_, context_);
     if (gl_.glDeleteTextures != nullptr) {
         for (auto& [key, entry] : cache_) gl_.glDeleteTextures(1, &entry.name);
+        if (taps_texture_ != 0) gl_.glDeleteTextures(1, &taps_texture_);
     }
-    if (program_ != 0 && gl_.glDeleteProgram != nullptr) gl_.glDeleteProgram(program_);
+    if (gl_.glDeleteProgram != nullptr) {
+        for (auto& [variant, program] : programs_)
+            if (program) gl_.glDeleteProgram(program->id);
+    }
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
 }
 
-bool GlEngine::build_program(bool dual_source) {
+GlEngine::Program* GlEngine::program_for(unsigned variant) {
+    auto found = programs_.find(variant);
+    if (found != programs_.end()) return found->second.get();
+    programs_[variant] = nullptr;  // a variant that fails is not tried again
+
     const GlApi& gl = gl_;
     auto compile = [&](GLenum type, const std::string& source) -> GLuint {
         GLuint shader = gl.glCreateShader(type);
@@ -342,69 +430,96 @@ bool GlEngine::build_program(bool dual_source) {
         }
         return shader;
     };
+    const unsigned mode = variant >> kVariantModeShift;
     std::string fragment = "#version 130\n";
-    if (dual_source) fragment += "#define DUAL_SOURCE 1\n";
+    if ((variant & kVariantTextured) != 0) fragment += "#define TEXTURED 1\n";
+    if ((variant & kVariantFiltered) != 0) fragment += "#define FILTERED 1\n";
+    if ((variant & kVariantKeyed) != 0) fragment += "#define KEYED 1\n";
+    if ((variant & kVariantGouraud) != 0) fragment += "#define GOURAUD 1\n";
+    if ((variant & kVariantClamped) != 0) fragment += "#define CLAMPED 1\n";
+    if ((variant & kVariantTabled) != 0) fragment += "#define TABLED 1\n";
+    fragment += "#define MODE " + std::to_string(mode) + "\n";
     fragment += kFragmentShader;
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0) {
         if (vs != 0) gl.glDeleteShader(vs);
         if (fs != 0) gl.glDeleteShader(fs);
-        return false;
+        return nullptr;
     }
-    GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vs);
-    gl.glAttachShader(program, fs);
-    gl.glBindAttribLocation(program, 0, "position");
-    if (dual_source) {
-        gl.glBindFragDataLocationIndexed(program, 0, 0, "colour0");
-        gl.glBindFragDataLocationIndexed(program, 0, 1, "colour1");
+    GLuint id = gl.glCreateProgram();
+    gl.glAttachShader(id, vs);
+    gl.glAttachShader(id, fs);
+    gl.glBindAttribLocation(id, 0, "position");
+    if (mode == kPremultipliedDual) {
+        if (gl.glBindFragDataLocationIndexed == nullptr) {
+            gl.glDeleteShader(vs);
+            gl.glDeleteShader(fs);
+            gl.glDeleteProgram(id);
+            return nullptr;
+        }
+        gl.glBindFragDataLocationIndexed(id, 0, 0, "colour0");
+        gl.glBindFragDataLocationIndexed(id, 0, 1, "colour1");
     } else if (gl.glBindFragDataLocation != nullptr) {
-        gl.glBindFragDataLocation(program, 0, "colour0");
+        gl.glBindFragDataLocation(id, 0, "colour0");
     }
-    gl.glLinkProgram(program);
+    gl.glLinkProgram(id);
     gl.glDeleteShader(vs);
     gl.glDeleteShader(fs);
     GLint linked = 0;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    gl.glGetProgramiv(id, GL_LINK_STATUS, &linked);
     if (linked == 0) {
-        gl.glDeleteProgram(program);
-        return false;
+        gl.glDeleteProgram(id);
+        return nullptr;
     }
-    if (program_ != 0) gl.glDeleteProgram(program_);
-    program_ = program;
-    dual_source_ = dual_source;
-    gl.glUseProgram(program_);
 
-    Locations& at = *at_;
-    auto where = [&](const char* name) { return gl.glGetUniformLocation(program_, name); };
-    at.target_size = where("target_size");
-    at.tex = where("tex");
-    at.textured = where("textured");
-    at.tex_size = where("tex_size");
-    at.alpha_surface = where("alpha_surface");
-    at.keyed = where("keyed");
-    at.key = where("key");
-    at.key_alpha = where("key_alpha");
-    at.filtered = where("filtered");
-    at.address = where("address");
-    at.plane_u = where("plane_u");
-    at.plane_v = where("plane_v");
-    at.origin = where("origin");
-    at.gouraud = where("gouraud");
-    at.diffuse = where("diffuse");
-    at.plane_r = where("plane_r");
-    at.plane_g = where("plane_g");
-    at.plane_b = where("plane_b");
-    at.plane_a = where("plane_a");
-    at.frame_top = where("frame_top");
-    at.operands = where("operands");
-    at.factors = where("factors");
-    at.mode = where("mode");
-    gl.glUniform1i(at.tex, 0);
-    gl.glUniform2f(at.target_size, static_cast<float>(width_), static_cast<float>(height_));
-    gl.glEnableVertexAttribArray(0);
-    return true;
+    auto program = std::make_unique<Program>();
+    Program& p = *program;
+    p.id = id;
+    auto where = [&](const char* name) { return gl.glGetUniformLocation(id, name); };
+    p.target_size = where("target_size");
+    p.tex = where("tex");
+    p.taps = where("taps");
+    p.first_pixel = where("first_pixel");
+    p.tex_size = where("tex_size");
+    p.alpha_surface = where("alpha_surface");
+    p.key = where("key");
+    p.key_alpha = where("key_alpha");
+    p.address = where("address");
+    p.plane_u = where("plane_u");
+    p.plane_v = where("plane_v");
+    p.origin = where("origin");
+    p.diffuse = where("diffuse");
+    p.plane_r = where("plane_r");
+    p.plane_g = where("plane_g");
+    p.plane_b = where("plane_b");
+    p.plane_a = where("plane_a");
+    p.frame_top = where("frame_top");
+    p.operands = where("operands");
+    p.factors = where("factors");
+    gl.glUseProgram(id);
+    gl.glUniform1i(p.tex, 0);
+    gl.glUniform1i(p.taps, 1);
+    gl.glUniform2f(p.target_size, static_cast<float>(width_), static_cast<float>(height_));
+    current_ = nullptr;
+    Program* result = program.get();
+    programs_[variant] = std::move(program);
+    return result;
+}
+
+GlEngine::Program* GlEngine::use(unsigned variant) {
+    Program* program = program_for(variant);
+    if (program == nullptr) return nullptr;
+    if (program != current_) {
+        gl_.glUseProgram(program->id);
+        current_ = program;
+    }
+    if (program->frame_top_value != static_cast<float>(frame_top_)) {
+        gl_.glUniform1f(program->frame_top, static_cast<float>(frame_top_));
+        // The value lives in the program object; remember what it holds.
+        program->frame_top_value = static_cast<float>(frame_top_);
+    }
+    return program;
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +626,6 @@ int GlEngine::frame_top() {
     if (h != frame_top_) {
         frame_top_ = h;
         gl_.glViewport(0, h - height_, width_, height_);
-        gl_.glUniform1f(at_->frame_top, static_cast<float>(h));
     }
     return h;
 }
@@ -674,25 +788,10 @@ void GlEngine::resolve(Pipeline& pipe) const {
     pipe.cull = render_state(D3DRENDERSTATE_CULLMODE);
 }
 
-// The uniforms and blender settings that do not change within one draw call.
-void GlEngine::apply_pipeline(const Pipeline& pipe) {
+// The blender settings of one draw call and the switches its variants share.
+unsigned GlEngine::prepare(const Pipeline& pipe) {
     const GlApi& gl = gl_;
-    const Locations& at = *at_;
-    bool textured = pipe.surface != nullptr && bind_texture(pipe.texture);
-    gl.glUniform1i(at.textured, textured ? 1 : 0);
-    if (textured) {
-        const SoftwareTexture& s = *pipe.surface;
-        gl.glUniform2i(at.tex_size, s.width, s.height);
-        gl.glUniform1i(at.alpha_surface, s.alpha ? 1 : 0);
-        gl.glUniform1i(at.keyed, pipe.keyed ? 1 : 0);
-        gl.glUniform4f(at.key, static_cast<float>((pipe.key >> 16) & 0xFF),
-                       static_cast<float>((pipe.key >> 8) & 0xFF),
-                       static_cast<float>(pipe.key & 0xFF), static_cast<float>(pipe.key >> 24));
-        gl.glUniform1i(at.key_alpha, s.alpha ? 1 : 0);
-        auto mode = [](std::uint32_t m) { return static_cast<int>(m == 1 || m == 2 ? m : 3); };
-        gl.glUniform2i(at.address, mode(pipe.address_u), mode(pipe.address_v));
-    }
-    gl.glUniform4i(at.operands, pipe.colour_a, pipe.colour_b, pipe.alpha_a, pipe.alpha_b);
+    textured_ = pipe.surface != nullptr && bind_texture(pipe.texture);
 
     // The source term is made exact in the shader whenever it does not need
     // the destination; the blender then only adds destination x factor,
@@ -717,8 +816,32 @@ void GlEngine::apply_pipeline(const Pipeline& pipe) {
         gl.glBlendEquation(GL_FUNC_ADD);
         gl.glBlendFunc(src, dst);
     }
-    gl.glUniform1i(at.mode, mode);
-    gl.glUniform2i(at.factors, pipe.src, pipe.dst);
+
+    unsigned variant = static_cast<unsigned>(mode) << kVariantModeShift;
+    if (textured_) {
+        variant |= kVariantTextured;
+        if (pipe.keyed) variant |= kVariantKeyed;
+        auto clamped = [](std::uint32_t m) { return m != 1 && m != 2; };
+        if (clamped(pipe.address_u) && clamped(pipe.address_v)) variant |= kVariantClamped;
+    }
+    return variant;
+}
+
+void GlEngine::set_pipeline_uniforms(const Pipeline& pipe, const Program& p) {
+    const GlApi& gl = gl_;
+    if (textured_) {
+        const SoftwareTexture& s = *pipe.surface;
+        gl.glUniform2i(p.tex_size, s.width, s.height);
+        gl.glUniform1i(p.alpha_surface, s.alpha ? 1 : 0);
+        gl.glUniform4f(p.key, static_cast<float>((pipe.key >> 16) & 0xFF),
+                       static_cast<float>((pipe.key >> 8) & 0xFF),
+                       static_cast<float>(pipe.key & 0xFF), static_cast<float>(pipe.key >> 24));
+        gl.glUniform1i(p.key_alpha, s.alpha ? 1 : 0);
+        auto mode = [](std::uint32_t m) { return static_cast<int>(m == 1 || m == 2 ? m : 3); };
+        gl.glUniform2i(p.address, mode(pipe.address_u), mode(pipe.address_v));
+    }
+    gl.glUniform4i(p.operands, pipe.colour_a, pipe.colour_b, pipe.alpha_a, pipe.alpha_b);
+    gl.glUniform2i(p.factors, pipe.src, pipe.dst);
 }
 
 void GlEngine::submit(const float* positions, int vertex_count) {
@@ -735,25 +858,58 @@ void GlEngine::draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVert
     resolve(pipe);
     Clip clip = clip_rect();
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
-    frame_top();
-    apply_pipeline(pipe);
     scissor(clip.x0, clip.y0, clip.x1, clip.y1);
+    const unsigned variant = prepare(pipe);
 
     std::uint32_t i = 0;
     for (; i + 6 <= count; i += 6) {
-        if (draw_as_rectangle(pipe, clip, vertices + i)) continue;
-        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
-        draw_triangle(pipe, clip, vertices[i + 3], vertices[i + 4], vertices[i + 5]);
+        if (draw_as_rectangle(pipe, variant, clip, vertices + i)) continue;
+        draw_triangle(pipe, variant, vertices[i], vertices[i + 1], vertices[i + 2]);
+        draw_triangle(pipe, variant, vertices[i + 3], vertices[i + 4], vertices[i + 5]);
     }
     for (; i + 3 <= count; i += 3)
-        draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
+        draw_triangle(pipe, variant, vertices[i], vertices[i + 1], vertices[i + 2]);
+}
+
+// The texel taps of each covered column and row of a quad, as the software
+// device computes them: t = base + ((pixel - p1) * span) / length in double
+// precision, the nearest texel floor(t), the filter pair around t - 0.5 and
+// its weight in 1/256, each put through the addressing mode.
+void GlEngine::upload_taps(const Pipeline& pipe, double x1, double width, double base_u,
+                           double span_u, int px0, int columns, double y1, double height,
+                           double base_v, double span_v, int py0, int rows, bool linear) {
+    const int size = std::max(columns, rows);
+    taps_.assign(static_cast<std::size_t>(size) * 8, 0);
+    auto fill = [&](int line, double p1, double length, double base, double span, int first,
+                    int count, int texels, std::uint32_t mode) {
+        std::int32_t* out = taps_.data() + static_cast<std::size_t>(line) * size * 4;
+        for (int k = 0; k < count; ++k, out += 4) {
+            const double t = base + ((first + k - p1) * span) / length;
+            out[0] = address(clamp_index(t), texels, mode);
+            if (!linear) continue;
+            const double s = t - 0.5;
+            const std::int32_t i0 = clamp_index(s);
+            const double frac = std::isfinite(s) ? s - std::floor(s) : 0.0;
+            out[1] = address(i0, texels, mode);
+            out[2] = address(i0 + 1, texels, mode);
+            out[3] = static_cast<std::int32_t>(frac * 256.0 + 0.5);
+        }
+    };
+    fill(0, x1, width, base_u, span_u, px0, columns, pipe.surface->width, pipe.address_u);
+    fill(1, y1, height, base_v, span_v, py0, rows, pipe.surface->height, pipe.address_v);
+    gl_.glActiveTexture(GL_TEXTURE1);
+    gl_.glBindTexture(GL_TEXTURE_2D, taps_texture_);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32I, size, 2, 0, GL_RGBA_INTEGER, GL_INT,
+                     taps_.data());
+    gl_.glActiveTexture(GL_TEXTURE0);
 }
 
 // The renderer's quad, (x1,y1) (x2,y1) (x1,y2) (x2,y1) (x2,y2) (x1,y2) with
 // one colour: covered pixels are worked out here exactly as the software
 // device does, and GL is handed that rectangle of whole pixels, so no pixel
 // centre ever lies on an edge for GL's own fill rule to decide.
-bool GlEngine::draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v) {
+bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
+                                 const ScreenVertex* v) {
     const ScreenVertex &a = v[0], &b = v[1], &c = v[2];
     auto same = [](const ScreenVertex& p, const ScreenVertex& q) {
         return p.x == q.x && p.y == q.y && p.tu == q.tu && p.tv == q.tv && p.diffuse == q.diffuse;
@@ -786,31 +942,39 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const S
     const int py1 = first_pixel(std::max(y1, y2), clip.y0, clip.y1);
     if (px0 >= px1 || py0 >= py1) return true;
 
-    const GlApi& gl = gl_;
-    const Locations& at = *at_;
-    const std::uint32_t diffuse = a.diffuse;
-    gl.glUniform1i(at.gouraud, 0);
-    gl.glUniform4f(at.diffuse, static_cast<float>((diffuse >> 16) & 0xFF),
-                   static_cast<float>((diffuse >> 8) & 0xFF), static_cast<float>(diffuse & 0xFF),
-                   static_cast<float>(diffuse >> 24));
-    gl.glUniform2f(at.origin, a.x, a.y);
-    if (pipe.surface != nullptr) {
+    bool linear = false;
+    double base_u = 0, span_u = 1, base_v = 0, span_v = 1;
+    if (textured_) {
         const double tw = pipe.surface->width, th = pipe.surface->height;
-        const double base_u = static_cast<double>(a.tu) * tw;
-        const double span_u = (static_cast<double>(b.tu) - static_cast<double>(a.tu)) * tw;
-        const double base_v = static_cast<double>(a.tv) * th;
-        const double span_v = (static_cast<double>(c.tv) - static_cast<double>(a.tv)) * th;
+        base_u = static_cast<double>(a.tu) * tw;
+        span_u = (static_cast<double>(b.tu) - static_cast<double>(a.tu)) * tw;
+        base_v = static_cast<double>(a.tv) * th;
+        span_v = (static_cast<double>(c.tv) - static_cast<double>(a.tv)) * th;
         // Magnified or minified, decided once for the quad from the larger
         // of the two texel-to-pixel ratios, as the level of detail would be.
         const double ratio =
             std::max(std::fabs(span_u / (x2 - x1)), std::fabs(span_v / (y2 - y1)));
-        const bool linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
-        gl.glUniform1i(at.filtered, linear ? 1 : 0);
-        gl.glUniform4f(at.plane_u, static_cast<float>(base_u), static_cast<float>(span_u), 0.0f,
-                       static_cast<float>(x2 - x1));
-        gl.glUniform4f(at.plane_v, static_cast<float>(base_v), 0.0f, static_cast<float>(span_v),
-                       static_cast<float>(y2 - y1));
+        linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
     }
+    if (textured_) {
+        variant = (variant & ~kVariantClamped) | kVariantTabled;
+        upload_taps(pipe, x1, x2 - x1, base_u, span_u, px0, px1 - px0, y1, y2 - y1, base_v,
+                    span_v, py0, py1 - py0, linear);
+    }
+    const Program* program = use(variant | (linear ? kVariantFiltered : 0u));
+    if (program == nullptr) return true;
+    const GlApi& gl = gl_;
+    set_pipeline_uniforms(pipe, *program);
+    gl.glUniform2i(program->first_pixel, px0, py0);
+    const std::uint32_t diffuse = a.diffuse;
+    gl.glUniform4f(program->diffuse, static_cast<float>((diffuse >> 16) & 0xFF),
+                   static_cast<float>((diffuse >> 8) & 0xFF), static_cast<float>(diffuse & 0xFF),
+                   static_cast<float>(diffuse >> 24));
+    gl.glUniform2f(program->origin, a.x, a.y);
+    gl.glUniform4f(program->plane_u, static_cast<float>(base_u), static_cast<float>(span_u), 0.0f,
+                   static_cast<float>(x2 - x1));
+    gl.glUniform4f(program->plane_v, static_cast<float>(base_v), 0.0f, static_cast<float>(span_v),
+                   static_cast<float>(y2 - y1));
     const auto l = static_cast<float>(px0), r = static_cast<float>(px1);
     const auto t = static_cast<float>(py0), bt = static_cast<float>(py1);
     const float positions[12] = {l, t, r, t, l, bt, r, t, r, bt, l, bt};
@@ -821,7 +985,7 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const S
 // Any other triangle: GL covers it (shifted by half a pixel so that GL's
 // pixel centres fall on the device's integer coordinates) and the shader
 // evaluates the same attribute planes as the software device.
-void GlEngine::draw_triangle(const Pipeline& pipe, const Clip&, const ScreenVertex& va,
+void GlEngine::draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& va,
                              const ScreenVertex& vb, const ScreenVertex& vc) {
     const ScreenVertex* v[3] = {&va, &vb, &vc};
     for (const ScreenVertex* p : v)
@@ -839,38 +1003,41 @@ void GlEngine::draw_triangle(const Pipeline& pipe, const Clip&, const ScreenVert
         area = -area;
     }
     const double x0 = v[0]->x, y0 = v[0]->y;
-    const double ex1 = static_cast<double>(v[1]->x) - x0, ey1 = static_cast<double>(v[1]->y) - y0;
-    const double ex2 = static_cast<double>(v[2]->x) - x0, ey2 = static_cast<double>(v[2]->y) - y0;
+    const double ex1 = at(1, false) - x0, ey1 = at(1, true) - y0;
+    const double ex2 = at(2, false) - x0, ey2 = at(2, true) - y0;
     struct Plane {
         double f0, gx, gy;
     };
     auto plane = [&](double f0, double f1, double f2) {
         return Plane{f0, (f1 - f0) * ey2 - (f2 - f0) * ey1, (f2 - f0) * ex1 - (f1 - f0) * ex2};
     };
+
+    Plane pu{0, 0, 0}, pv{0, 0, 0};
+    bool linear = false;
+    if (textured_) {
+        const double tw = pipe.surface->width, th = pipe.surface->height;
+        pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
+                   static_cast<double>(v[2]->tu) * tw);
+        pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
+                   static_cast<double>(v[2]->tv) * th);
+        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
+        linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
+    }
+    const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+    const Program* program =
+        use(variant | (linear ? kVariantFiltered : 0u) | (flat ? 0u : kVariantGouraud));
+    if (program == nullptr) return;
     const GlApi& gl = gl_;
-    const Locations& loc = *at_;
+    set_pipeline_uniforms(pipe, *program);
     auto upload = [&](int location, const Plane& p) {
         gl.glUniform4f(location, static_cast<float>(p.f0), static_cast<float>(p.gx),
                        static_cast<float>(p.gy), static_cast<float>(area));
     };
-    gl.glUniform2f(loc.origin, v[0]->x, v[0]->y);
-
-    if (pipe.surface != nullptr) {
-        const double tw = pipe.surface->width, th = pipe.surface->height;
-        Plane pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
-                         static_cast<double>(v[2]->tu) * tw);
-        Plane pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
-                         static_cast<double>(v[2]->tv) * th);
-        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
-        bool linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
-        gl.glUniform1i(loc.filtered, linear ? 1 : 0);
-        upload(loc.plane_u, pu);
-        upload(loc.plane_v, pv);
-    }
-    const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
-    gl.glUniform1i(loc.gouraud, flat ? 0 : 1);
+    gl.glUniform2f(program->origin, v[0]->x, v[0]->y);
+    upload(program->plane_u, pu);
+    upload(program->plane_v, pv);
     const std::uint32_t d0 = v[0]->diffuse;
-    gl.glUniform4f(loc.diffuse, static_cast<float>((d0 >> 16) & 0xFF),
+    gl.glUniform4f(program->diffuse, static_cast<float>((d0 >> 16) & 0xFF),
                    static_cast<float>((d0 >> 8) & 0xFF), static_cast<float>(d0 & 0xFF),
                    static_cast<float>(d0 >> 24));
     if (!flat) {
@@ -878,11 +1045,13 @@ void GlEngine::draw_triangle(const Pipeline& pipe, const Clip&, const ScreenVert
             return plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
                          (v[2]->diffuse >> shift) & 0xFF);
         };
-        upload(loc.plane_r, channel(16));
-        upload(loc.plane_g, channel(8));
-        upload(loc.plane_b, channel(0));
-        upload(loc.plane_a, channel(24));
+        upload(program->plane_r, channel(16));
+        upload(program->plane_g, channel(8));
+        upload(program->plane_b, channel(0));
+        upload(program->plane_a, channel(24));
     }
+    // Shifted by half a pixel, GL's pixel centres fall on the device's
+    // integer coordinates; GL's own fill rule settles pixels on an edge.
     float positions[6];
     for (int k = 0; k < 3; ++k) {
         positions[2 * k] = v[k]->x + 0.5f;

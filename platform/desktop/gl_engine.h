@@ -53,14 +53,17 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
 
-    // Per-draw set-up resolved from the states (public for the helpers in
-    // the implementation file).
+    // Per-draw set-up resolved from the states, and one compiled shader
+    // variant (public for the helpers in the implementation file).
     struct Pipeline;
-    struct Uniforms;
+    struct Program;
 
 private:
     GlEngine(SDL_Window* window, void* context, int width, int height);
-    bool build_program(bool dual_source);
+    // The variant for a set of switches, compiled on first use; null when it
+    // does not compile.
+    Program* program_for(unsigned variant);
+    Program* use(unsigned variant);
     void reset_states();
     std::uint32_t render_state(std::uint32_t state) const;
     std::uint32_t stage_state(std::uint32_t stage, std::uint32_t state) const;
@@ -72,18 +75,25 @@ private:
     int frame_top();
     void scissor(int x0, int y0, int x1, int y1);
     bool bind_texture(const DesktopTexture* texture);
-    void apply_pipeline(const Pipeline& pipe);
-    bool draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v);
-    void draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& a,
+    unsigned prepare(const Pipeline& pipe);
+    void set_pipeline_uniforms(const Pipeline& pipe, const Program& program);
+    bool draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
+                           const ScreenVertex* v);
+    void draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& a,
                        const ScreenVertex& b, const ScreenVertex& c);
+    void upload_taps(const Pipeline& pipe, double x1, double width, double base_u, double span_u,
+                     int px0, int columns, double y1, double height, double base_v,
+                     double span_v, int py0, int rows, bool linear);
     void submit(const float* positions, int vertex_count);
 
     SDL_Window* window_;
     void* context_;
     GlApi gl_;
     int width_, height_;
-    unsigned program_ = 0;
+    std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
+    Program* current_ = nullptr;
     bool dual_source_ = false;
+    bool textured_ = false;  // the bound texture could be uploaded for this draw
     int max_texture_size_ = 0;
     int frame_top_ = 0;
 
@@ -101,9 +111,8 @@ private:
     };
     std::unordered_map<const DesktopTexture*, CachedTexture> cache_;
     std::vector<std::uint32_t> scratch_;
-
-    struct Locations;
-    std::unique_ptr<Locations> at_;
+    unsigned taps_texture_ = 0;
+    std::vector<std::int32_t> taps_;
 };
 
 }  // namespace cw::desktop

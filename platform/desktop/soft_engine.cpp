@@ -8,12 +8,12 @@
 namespace cw::desktop {
 
 std::unique_ptr<SoftEngine> SoftEngine::create(SDL_Window* window, int width, int height,
-                                               bool vsync) {
+                                               bool vsync, bool accelerated) {
     if (window == nullptr || width <= 0 || height <= 0) return nullptr;
-    Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-    // Whatever refused the GL device may refuse an accelerated renderer too;
-    // the plain software renderer only needs the window's own pixels.
+    const Uint32 wait = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    SDL_Renderer* renderer = nullptr;
+    if (accelerated) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | wait);
+    // The plain software renderer only needs the window's own pixels.
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) return nullptr;
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
@@ -24,7 +24,7 @@ std::unique_ptr<SoftEngine> SoftEngine::create(SDL_Window* window, int width, in
     }
     std::unique_ptr<SoftEngine> engine;
     try {
-        engine.reset(new SoftEngine(window, renderer, texture, width, height));
+        engine.reset(new SoftEngine(renderer, texture, width, height));
     } catch (const std::bad_alloc&) {
         SDL_DestroyTexture(texture);
         SDL_DestroyRenderer(renderer);
@@ -33,10 +33,8 @@ std::unique_ptr<SoftEngine> SoftEngine::create(SDL_Window* window, int width, in
     return engine;
 }
 
-SoftEngine::SoftEngine(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
-                       int width, int height)
-    : window_(window),
-      renderer_(renderer),
+SoftEngine::SoftEngine(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height)
+    : renderer_(renderer),
       texture_(texture),
       width_(width),
       height_(height),

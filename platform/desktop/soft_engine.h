@@ -15,9 +15,10 @@ namespace cw::desktop {
 
 class SoftEngine final : public Engine {
 public:
-    // Null when the window cannot show a streamed frame of that size.
+    // Null when the window cannot show a streamed frame of that size. With
+    // `accelerated` SDL may show the frame through a GPU renderer.
     static std::unique_ptr<SoftEngine> create(SDL_Window* window, int width, int height,
-                                              bool vsync);
+                                              bool vsync, bool accelerated);
     ~SoftEngine() override;
     SoftEngine(const SoftEngine&) = delete;
     SoftEngine& operator=(const SoftEngine&) = delete;
@@ -43,10 +44,8 @@ public:
     int height() const override { return height_; }
 
 private:
-    SoftEngine(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int width,
-               int height);
+    SoftEngine(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height);
 
-    SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     int width_, height_;

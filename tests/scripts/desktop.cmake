@@ -1,0 +1,47 @@
+# The desktop program under a private Xvfb with Mesa's software GL: the
+# window, the keys, the switches, the failure paths, and OpenGL frames
+# against the software device's. Each script runs in a folder of its own.
+if(NOT TARGET chromaweave)
+  return()
+endif()
+
+find_package(X11)
+find_program(CW_XVFB Xvfb)
+find_program(CW_XDOTOOL xdotool)
+find_program(CW_XWININFO xwininfo)
+if(NOT X11_FOUND OR NOT CW_XVFB OR NOT CW_XDOTOOL OR NOT CW_XWININFO)
+  message(STATUS "desktop tests skipped: they need Xvfb, xdotool, xwininfo and the X11 headers")
+  return()
+endif()
+
+set(CW_DESKTOP_TESTS ${PROJECT_SOURCE_DIR}/tests/desktop)
+set(CW_DESKTOP_TOOLS ${CMAKE_CURRENT_BINARY_DIR}/desktop-tools)
+
+add_executable(desktop_frame_match ${CW_DESKTOP_TESTS}/tools/frame_match.cpp)
+target_link_libraries(desktop_frame_match PRIVATE cw_headless cw_warnings)
+add_executable(desktop_close_window ${CW_DESKTOP_TESTS}/tools/close_window.cpp)
+target_link_libraries(desktop_close_window PRIVATE X11::X11 cw_warnings)
+set_target_properties(desktop_frame_match desktop_close_window PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CW_DESKTOP_TOOLS})
+set_target_properties(desktop_frame_match PROPERTIES OUTPUT_NAME frame_match)
+set_target_properties(desktop_close_window PROPERTIES OUTPUT_NAME close_window)
+
+# desktop_test(NAME SCRIPT [ARGS...]): SCRIPT PROGRAM TOOLS ARGS on a 1280x1024 screen.
+function(desktop_test name script)
+  add_test(NAME desktop_${name}
+    COMMAND ${CW_DESKTOP_TESTS}/xvfb.sh 1280x1024
+      ${CW_DESKTOP_TESTS}/${script} $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS} ${ARGN})
+  set_tests_properties(desktop_${name} PROPERTIES TIMEOUT 120 LABELS desktop)
+endfunction()
+
+desktop_test(window window.sh)
+desktop_test(keys keys.sh)
+desktop_test(toggle toggle.sh)
+desktop_test(mode_refused mode_refused.sh)
+desktop_test(frames_window frames.sh window 60,600,1200)
+desktop_test(frames_small_window frames.sh small_window 150 "Windowwidth = 300")
+desktop_test(frames_fullscreen frames.sh fullscreen 40,300 "Windowed = 0")
+# No X server at all for this one.
+add_test(NAME desktop_no_display
+  COMMAND ${CW_DESKTOP_TESTS}/no_display.sh $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS})
+set_tests_properties(desktop_no_display PROPERTIES TIMEOUT 60 LABELS desktop)
