@@ -82,12 +82,13 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             o.quiet = true;
         } else if (arg == "--seed") {
             if (!value(v)) return std::nullopt;
-            long seed = 0;
-            if (!parse_long(v, seed, 0, 0x7FFFFFFFFFFFFFFF)) {
-                error = "--seed: not a non-negative whole number: " + v;
+            std::uint64_t seed = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+            if (ec != std::errc{} || end != v.data() + v.size()) {
+                error = "--seed: not a non-negative whole number below 2^64: " + v;
                 return std::nullopt;
             }
-            o.seed = static_cast<std::uint64_t>(seed);
+            o.seed = seed;
         } else if (arg == "--steps") {
             if (!value(v)) return std::nullopt;
             if (!parse_long(v, o.steps, 1, 1000000000)) {
