@@ -44,9 +44,12 @@ std::uintptr_t id_of(TextureHandle handle) { return reinterpret_cast<std::uintpt
 // synchronisation where the driver has it. Other values wait for the blank.
 SwapWait swap_wait_for(int vsync_mode) {
     switch (vsync_mode) {
-        case 0: return SwapWait::none;
-        case 2: return SwapWait::adaptive;
-        default: return SwapWait::vblank;
+        case 0:
+            return SwapWait::none;
+        case 2:
+            return SwapWait::adaptive;
+        default:
+            return SwapWait::vblank;
     }
 }
 
@@ -295,8 +298,7 @@ bool DesktopPlatform::display_open_windowed(int width, int height) {
 }
 
 bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_per_pixel,
-                                              const char* title, int vsync_mode,
-                                              int refresh_rate) {
+                                              const char* title, int vsync_mode, int refresh_rate) {
     display_close();
     if (!video_ || width <= 0 || height <= 0) return false;
     SDL_DisplayMode mode{};
@@ -376,9 +378,12 @@ void DesktopPlatform::display_present() {
 
 bool DesktopPlatform::display_is_active() {
     switch (kind_) {
-        case DisplayKind::fullscreen: return fs_active_;
-        case DisplayKind::windowed: return window_is_foreground();
-        case DisplayKind::none: return false;
+        case DisplayKind::fullscreen:
+            return fs_active_;
+        case DisplayKind::windowed:
+            return window_is_foreground();
+        case DisplayKind::none:
+            return false;
     }
     return false;
 }
@@ -390,9 +395,12 @@ void DesktopPlatform::display_send_minimise() {
 
 SDL_Window* DesktopPlatform::display_window() const {
     switch (kind_) {
-        case DisplayKind::fullscreen: return fs_window_;
-        case DisplayKind::windowed: return window_;
-        case DisplayKind::none: return nullptr;
+        case DisplayKind::fullscreen:
+            return fs_window_;
+        case DisplayKind::windowed:
+            return window_;
+        case DisplayKind::none:
+            return nullptr;
     }
     return nullptr;
 }
@@ -622,19 +630,27 @@ void DesktopPlatform::on_event(const SDL_Event& event) {
             if (fs_window_ == nullptr || event.window.windowID != SDL_GetWindowID(fs_window_))
                 break;
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: fs_active_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    fs_active_ = true;
+                    break;
                 // Only losing the keyboard or being minimised deactivates: a
                 // renderer may hide and show the window while it sets up.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED: fs_active_ = false; break;
-                case SDL_WINDOWEVENT_CLOSE: fullscreen_close_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    fs_active_ = false;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    fullscreen_close_ = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_QUIT:
             if (kind_ == DisplayKind::fullscreen) fullscreen_close_ = true;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -113,8 +113,8 @@ private:
     void close_all_files();
 
     TestHooks hooks_;
-    bool video_ = false;        // SDL's video subsystem is up
-    bool gl_library_ = false;   // an OpenGL library could be loaded
+    bool video_ = false;       // SDL's video subsystem is up
+    bool gl_library_ = false;  // an OpenGL library could be loaded
     bool x11_ = false;
 
     SDL_Window* window_ = nullptr;     // the program's window
@@ -129,7 +129,7 @@ private:
 
     // Texture handles are ids that are never reused, so a stale handle finds
     // nothing rather than another texture.
-    std::map<int, std::uintptr_t> numbers_;                          // number -> id
+    std::map<int, std::uintptr_t> numbers_;                           // number -> id
     std::map<std::uintptr_t, std::shared_ptr<DesktopTexture>> live_;  // id -> texture
     std::uintptr_t next_texture_id_ = 1;
     bool have_default_key_ = false;
@@ -137,7 +137,7 @@ private:
 
     int cursor_counter_ = 0;
     std::uint32_t keyboard_window_ = 0;  // SDL window id the keyboard was acquired for
-    bool button_pressed_[3] = {};       // a press seen since the button was last asked
+    bool button_pressed_[3] = {};        // a press seen since the button was last asked
     // A close request of the full-screen window, waiting for a keyboard read
     // to hand it over (see keyboard_read).
     bool fullscreen_close_ = false;

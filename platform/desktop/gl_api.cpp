@@ -17,8 +17,8 @@ Function fetch(const char* name) {
 
 bool GlApi::load() {
     bool complete = true;
-#define CW_GL_FETCH(name, type)        \
-    name = fetch<type>(#name);         \
+#define CW_GL_FETCH(name, type) \
+    name = fetch<type>(#name);  \
     if (name == nullptr) complete = false;
     CW_GL_FUNCTIONS(CW_GL_FETCH)
 #undef CW_GL_FETCH

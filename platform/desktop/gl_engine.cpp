@@ -57,23 +57,31 @@ bool needs_destination(Factor f) { return f == kDstColour || f == kInvDstColour;
 
 GLenum gl_factor(Factor f) {
     switch (f) {
-        case kZero: return GL_ZERO;
-        case kOne: return GL_ONE;
-        case kSrcColour: return GL_SRC_COLOR;
-        case kInvSrcColour: return GL_ONE_MINUS_SRC_COLOR;
-        case kSrcAlpha: return GL_SRC_ALPHA;
-        case kInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case kDstColour: return GL_DST_COLOR;
-        case kInvDstColour: return GL_ONE_MINUS_DST_COLOR;
+        case kZero:
+            return GL_ZERO;
+        case kOne:
+            return GL_ONE;
+        case kSrcColour:
+            return GL_SRC_COLOR;
+        case kInvSrcColour:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case kSrcAlpha:
+            return GL_SRC_ALPHA;
+        case kInvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case kDstColour:
+            return GL_DST_COLOR;
+        case kInvDstColour:
+            return GL_ONE_MINUS_DST_COLOR;
     }
     return GL_ONE;
 }
 
 // How the shader hands its result to the blender.
 enum OutputMode : int {
-    kPlain = 0,             // the stage result; the blender applies both factors
-    kPremultipliedDual = 1, // source term exact, destination factor as second colour
-    kPremultipliedAlpha = 2 // source term exact, destination factor from alpha or constant
+    kPlain = 0,              // the stage result; the blender applies both factors
+    kPremultipliedDual = 1,  // source term exact, destination factor as second colour
+    kPremultipliedAlpha = 2  // source term exact, destination factor from alpha or constant
 };
 
 const char* const kVertexShader = R"(#version 130
@@ -311,8 +319,9 @@ std::uint32_t clamp_to(std::uint64_t v, int size) {
 // ---------------------------------------------------------------------------
 struct GlEngine::Program {
     GLuint id = 0;
-    int target_size, tex, taps, first_pixel, tex_size, alpha_surface, key, key_alpha, address, plane_u, plane_v,
-        origin, diffuse, plane_r, plane_g, plane_b, plane_a, frame_top, operands, factors;
+    int target_size, tex, taps, first_pixel, tex_size, alpha_surface, key, key_alpha, address,
+        plane_u, plane_v, origin, diffuse, plane_r, plane_g, plane_b, plane_a, frame_top, operands,
+        factors;
     float frame_top_value = -1.0f;  // what frame_top holds in this program
 };
 
@@ -365,15 +374,19 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
     // Dual-source blending lets the blender take a per-channel destination
     // factor that is not the colour written; without it the colour blend
     // leaves the rounding to the blender.
-    engine->dual_source_ = SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
-                           engine->gl_.glBindFragDataLocationIndexed != nullptr &&
-                           engine->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
-                                               (kPremultipliedDual << kVariantModeShift)) !=
-                               nullptr;
+    engine->dual_source_ =
+        SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
+        engine->gl_.glBindFragDataLocationIndexed != nullptr &&
+        engine->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
+                            (kPremultipliedDual << kVariantModeShift)) != nullptr;
 
     switch (wait) {
-        case SwapWait::none: SDL_GL_SetSwapInterval(0); break;
-        case SwapWait::vblank: SDL_GL_SetSwapInterval(1); break;
+        case SwapWait::none:
+            SDL_GL_SetSwapInterval(0);
+            break;
+        case SwapWait::vblank:
+            SDL_GL_SetSwapInterval(1);
+            break;
         case SwapWait::adaptive:
             if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
             break;
@@ -551,8 +564,8 @@ void GlEngine::reset_states() {
         set(D3DTSS_MAGFILTER, D3DTFG_POINT);
         set(D3DTSS_MINFILTER, D3DTFN_POINT);
     }
-    viewport_ = Viewport{0, 0, static_cast<std::uint32_t>(width_),
-                         static_cast<std::uint32_t>(height_), 0.0f, 1.0f};
+    viewport_ = Viewport{
+        0, 0, static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_), 0.0f, 1.0f};
     texture_.reset();
     in_scene_ = false;
 }
@@ -662,8 +675,7 @@ void GlEngine::read_back(std::vector<std::uint32_t>& pixels) {
     const auto h = static_cast<std::size_t>(height_);
     scratch_.assign(w * h, 0u);
     gl_.glReadBuffer(GL_BACK);
-    gl_.glReadPixels(0, top - height_, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE,
-                     scratch_.data());
+    gl_.glReadPixels(0, top - height_, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
     pixels.resize(w * h);
     // GL hands the rows bottom first.
     for (std::size_t y = 0; y < h; ++y) {
@@ -735,10 +747,18 @@ void GlEngine::resolve(Pipeline& pipe) const {
     auto operands = [&](std::uint32_t op_state, std::uint32_t arg1, std::uint32_t arg2,
                         Operand& first, Operand& second) {
         switch (stage_state(0, op_state)) {
-            case D3DTOP_DISABLE: first = kFromDiffuse, second = kFromOne; break;
-            case D3DTOP_SELECTARG1: first = arg(arg1), second = kFromOne; break;
-            case D3DTOP_SELECTARG2: first = arg(arg2), second = kFromOne; break;
-            default: first = arg(arg1), second = arg(arg2); break;  // MODULATE
+            case D3DTOP_DISABLE:
+                first = kFromDiffuse, second = kFromOne;
+                break;
+            case D3DTOP_SELECTARG1:
+                first = arg(arg1), second = kFromOne;
+                break;
+            case D3DTOP_SELECTARG2:
+                first = arg(arg2), second = kFromOne;
+                break;
+            default:
+                first = arg(arg1), second = arg(arg2);
+                break;  // MODULATE
         }
     };
     operands(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, pipe.colour_a, pipe.colour_b);
@@ -748,19 +768,31 @@ void GlEngine::resolve(Pipeline& pipe) const {
     if (pipe.blending) {
         auto factor = [](std::uint32_t value, bool source) {
             switch (value) {
-                case kBlendZero: return kZero;
-                case D3DBLEND_ONE: return kOne;
-                case D3DBLEND_SRCCOLOR: return kSrcColour;
-                case D3DBLEND_INVSRCCOLOR: return kInvSrcColour;
-                case D3DBLEND_SRCALPHA: return kSrcAlpha;
-                case D3DBLEND_INVSRCALPHA: return kInvSrcAlpha;
+                case kBlendZero:
+                    return kZero;
+                case D3DBLEND_ONE:
+                    return kOne;
+                case D3DBLEND_SRCCOLOR:
+                    return kSrcColour;
+                case D3DBLEND_INVSRCCOLOR:
+                    return kInvSrcColour;
+                case D3DBLEND_SRCALPHA:
+                    return kSrcAlpha;
+                case D3DBLEND_INVSRCALPHA:
+                    return kInvSrcAlpha;
                 // The back buffer has no alpha: its alpha reads as one.
-                case kBlendDestAlpha: return kOne;
-                case kBlendInvDestAlpha: return kZero;
-                case kBlendDestColour: return kDstColour;
-                case kBlendInvDestColour: return kInvDstColour;
-                case kBlendSrcAlphaSat: return kZero;  // min(As, 1 - Ad) with Ad = 1
-                default: return source ? kOne : kZero;
+                case kBlendDestAlpha:
+                    return kOne;
+                case kBlendInvDestAlpha:
+                    return kZero;
+                case kBlendDestColour:
+                    return kDstColour;
+                case kBlendInvDestColour:
+                    return kInvDstColour;
+                case kBlendSrcAlphaSat:
+                    return kZero;  // min(As, 1 - Ad) with Ad = 1
+                default:
+                    return source ? kOne : kZero;
             }
         };
         std::uint32_t s = render_state(D3DRENDERSTATE_SRCBLEND);
@@ -933,8 +965,8 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
     // Pixels whose integer coordinates lie inside, left and top edges
     // included, right and bottom edges excluded.
     auto first_pixel = [](double edge, int lo, int hi) {
-        return static_cast<int>(std::clamp(std::ceil(edge), static_cast<double>(lo),
-                                           static_cast<double>(hi)));
+        return static_cast<int>(
+            std::clamp(std::ceil(edge), static_cast<double>(lo), static_cast<double>(hi)));
     };
     const int px0 = first_pixel(std::min(x1, x2), clip.x0, clip.x1);
     const int px1 = first_pixel(std::max(x1, x2), clip.x0, clip.x1);
@@ -952,14 +984,13 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
         span_v = (static_cast<double>(c.tv) - static_cast<double>(a.tv)) * th;
         // Magnified or minified, decided once for the quad from the larger
         // of the two texel-to-pixel ratios, as the level of detail would be.
-        const double ratio =
-            std::max(std::fabs(span_u / (x2 - x1)), std::fabs(span_v / (y2 - y1)));
+        const double ratio = std::max(std::fabs(span_u / (x2 - x1)), std::fabs(span_v / (y2 - y1)));
         linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
     }
     if (textured_) {
         variant = (variant & ~kVariantClamped) | kVariantTabled;
-        upload_taps(pipe, x1, x2 - x1, base_u, span_u, px0, px1 - px0, y1, y2 - y1, base_v,
-                    span_v, py0, py1 - py0, linear);
+        upload_taps(pipe, x1, x2 - x1, base_u, span_u, px0, px1 - px0, y1, y2 - y1, base_v, span_v,
+                    py0, py1 - py0, linear);
     }
     const Program* program = use(variant | (linear ? kVariantFiltered : 0u));
     if (program == nullptr) return true;

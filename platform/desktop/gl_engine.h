@@ -82,8 +82,8 @@ private:
     void draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& a,
                        const ScreenVertex& b, const ScreenVertex& c);
     void upload_taps(const Pipeline& pipe, double x1, double width, double base_u, double span_u,
-                     int px0, int columns, double y1, double height, double base_v,
-                     double span_v, int py0, int rows, bool linear);
+                     int px0, int columns, double y1, double height, double base_v, double span_v,
+                     int py0, int rows, bool linear);
     void submit(const float* positions, int vertex_count);
 
     SDL_Window* window_;

@@ -8,8 +8,8 @@
 #include "shell/shell.h"
 
 int main(int, char**) {
-    cw::desktop::TestHooks hooks =
-        cw::desktop::read_test_hooks([](const char* name) -> const char* { return std::getenv(name); });
+    cw::desktop::TestHooks hooks = cw::desktop::read_test_hooks(
+        [](const char* name) -> const char* { return std::getenv(name); });
     cw::desktop::DesktopPlatform platform(std::move(hooks));
     // The program state is large; it lives on the heap, zeroed as a fresh
     // Program is.

@@ -12,7 +12,6 @@ std::uint8_t dik_from_sdl_scancode(int sdl_scancode);
 
 // Fills the 256-byte DirectInput snapshot (0x80 = down) from SDL's keyboard
 // state array of `count` entries, indexed by SDL_Scancode.
-void translate_keyboard_state(const std::uint8_t* sdl_state, int count,
-                              std::uint8_t (&keys)[256]);
+void translate_keyboard_state(const std::uint8_t* sdl_state, int count, std::uint8_t (&keys)[256]);
 
 }  // namespace cw::desktop

@@ -17,8 +17,8 @@ class SoftEngine final : public Engine {
 public:
     // Null when the window cannot show a streamed frame of that size. With
     // `accelerated` SDL may show the frame through a GPU renderer.
-    static std::unique_ptr<SoftEngine> create(SDL_Window* window, int width, int height,
-                                              bool vsync, bool accelerated);
+    static std::unique_ptr<SoftEngine> create(SDL_Window* window, int width, int height, bool vsync,
+                                              bool accelerated);
     ~SoftEngine() override;
     SoftEngine(const SoftEngine&) = delete;
     SoftEngine& operator=(const SoftEngine&) = delete;

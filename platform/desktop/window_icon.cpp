@@ -17,8 +17,7 @@ void set_window_icon(SDL_Window* window) {
     if (window == nullptr) return;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, cw_window_icon_png, cw_window_icon_png_size) ==
-        0)
+    if (png_image_begin_read_from_memory(&image, cw_window_icon_png, cw_window_icon_png_size) == 0)
         return;
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));

@@ -45,10 +45,9 @@ int main(int argc, char** argv) {
     }
     const double exact_share = static_cast<double>(exact) / static_cast<double>(total);
     const double close_share = static_cast<double>(close) / static_cast<double>(total);
-    std::printf("%s: %dx%d, %.2f%% lit; %.4f%% exact, %.4f%% within %d\n", argv[2],
-                actual.width, actual.height,
-                100.0 * static_cast<double>(lit) / static_cast<double>(total), 100.0 * exact_share,
-                100.0 * close_share, tolerance);
+    std::printf("%s: %dx%d, %.2f%% lit; %.4f%% exact, %.4f%% within %d\n", argv[2], actual.width,
+                actual.height, 100.0 * static_cast<double>(lit) / static_cast<double>(total),
+                100.0 * exact_share, 100.0 * close_share, tolerance);
     if (argc > 5 && exact != total) cw::compare_frames(expected.view(), actual.view(), argv[5]);
     if (lit * 4 < total) {
         std::fprintf(stderr, "frame_match: %s is mostly black\n", argv[1]);
