@@ -31,6 +31,10 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 say() { echo "wine-test: $*"; }
 fail() {
   say "FAIL: $*"
+  if [ -n "${CW_WORK:-}" ] && [ -s "$CW_WORK/wine.log" ]; then
+    say "the end of Wine's output:"
+    tail -n 20 "$CW_WORK/wine.log"
+  fi
   exit 1
 }
 
