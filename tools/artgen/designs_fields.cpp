@@ -360,14 +360,24 @@ void stars_moons(Image& im) {
         put(x, y, iabs(v) > w - 150 ? 5 : 6);
       });
   };
-  for (int i = 0; i < 160; ++i) moon(rng.below(kSize) * kQ, rng.below(kSize) * kQ, rng.range(14, 38) * kQ, rng.below(kTurn));
+  // Random draws go into named values first: the order in which a call's
+  // arguments are evaluated differs between compilers.
+  for (int i = 0; i < 160; ++i) {
+    const int x = rng.below(kSize), y = rng.below(kSize), r = rng.range(14, 38), turn = rng.below(kTurn);
+    moon(x * kQ, y * kQ, r * kQ, turn);
+  }
   for (int i = 0; i < 1100; ++i) {
     const int x = rng.below(kSize), y = rng.below(kSize);
     const int r = (rng.chance(750) ? rng.range(7, 16) : rng.range(16, 34)) * kQ;
-    star(x * kQ, y * kQ, r, rng.below(kTurn), rng.chance(120));
+    const int turn = rng.below(kTurn);
+    const bool orange = rng.chance(120);
+    star(x * kQ, y * kQ, r, turn, orange);
     stars.push_back({x, y});
   }
-  for (int i = 0; i < 260; ++i) sparkle(rng.below(kSize) * kQ, rng.below(kSize) * kQ, rng.range(8, 20) * kQ);
+  for (int i = 0; i < 260; ++i) {
+    const int x = rng.below(kSize), y = rng.below(kSize), r = rng.range(8, 20);
+    sparkle(x * kQ, y * kQ, r * kQ);
+  }
   // Constellations: dotted lines to a near neighbour, drawn only in the sky.
   for (std::size_t i = 0; i < stars.size(); i += 3) {
     const Star& a = stars[i];

@@ -95,16 +95,25 @@ void night_meadow(Image& im) {
       }
       disc(top.x, top.y, 3 * kQ, [&](int x, int y, int dx, int dy) { put(x, y, (dx + dy > kQ && ((x ^ y) & 1) != 0) ? 7 : 10); });
     } else if (p.kind == 2) {  // bellflowers on an arching stem
-      const int h = r.range(50, 80), lean = r.range(20, 36) * (r.below(2) ? 1 : -1);
+      // One draw a statement where the order matters: the operands of an
+      // expression may be evaluated in any order.
+      const int h = r.range(50, 80), reach = r.range(20, 36), lean = r.below(2) != 0 ? reach : -reach;
       const std::vector<Pt> s = stem(p.x, p.y, h, lean, 16);
       st.draw(s, kQ * 5 / 8, kQ / 2, [&](const StrokePx& q) { put(q.x, q.y, 3); });
       leaf_at(stem_point(s, 250), 18, 3, stem_angle(s, 250) - kTurn / 8);
       for (int k : {520, 720, 900}) {
         const Pt at = stem_point(s, k);
-        const int len = 9 + k / 300;
-        leaf(at.x, at.y, len * kQ, len * kQ / 2, kTurn / 4, LeafKind::Ovate, [&](int x, int y, int t, int v, int w) {
-          if (iabs(v) > w - 150 || t > 60000) return put(x, y, 6);
-          put(x, y, ramp(7, 2, lit_side(kTurn / 4, v) ? 50000 : 16000, x, y));
+        const int len = (9 + k / 300) * kQ, half = len * 5 / 8;
+        // A bell hanging from the stem: narrow at the top, flaring to a
+        // mouth of three points.
+        rotated(at.x, at.y + len / 2, len, kTurn / 4, [&](int x, int y, int u, int v) {
+          const int t = std::clamp((u + len / 2) * 256 / len, 0, 256);
+          const int w = half * (128 + t * t / 512) / 256;
+          if (iabs(v) > w || u < -len / 2) return;
+          const int lip = len / 2 - iabs(isin(v * kTurn * 3 / 4 / std::max(1, half))) * 2 * kQ / kOne14;
+          if (u > lip) return;
+          if (u > lip - kQ) return put(x, y, 6);
+          put(x, y, ramp(7, 2, v < 0 ? 52000 : 14000, x, y));
         });
       }
     } else if (p.kind == 3) {  // pink five-point stars on branching stalks
@@ -128,9 +137,9 @@ void night_meadow(Image& im) {
       const std::vector<Pt> s = stem(p.x, p.y, h, r.range(-10, 10), 16);
       st.draw(s, kQ / 2, kQ / 2, [&](const StrokePx& q) { put(q.x, q.y, 3); });
       const Pt top = s.back();
-      for (int k = 0; k < 28; ++k) {
-        const int a = k * kTurn / 28 + r.range(-20, 20);
-        const Pt tip = polar(top.x, top.y, 10 * kQ, a);
+      for (int k = 0; k < 18; ++k) {
+        const int a = k * kTurn / 18 + r.range(-20, 20);
+        const Pt tip = polar(top.x, top.y, 12 * kQ, a);
         st.draw({top, tip}, kQ / 3, kQ / 3, [&](const StrokePx& q) { put(q.x, q.y, 8); });
         disc(tip.x, tip.y, kQ, [&](int x, int y, int, int) { put(x, y, 9); });
       }
@@ -560,11 +569,14 @@ void canopy(Image& im) {
            put(xx, yy, ramp(1, 7, val, xx, yy));
          });
   }
-  // Chinks of sky and sun glints where the cover is thinnest.
+  // Sun flecks dapple the leaves where the cover is thinnest, with chinks
+  // of sky at their hearts.
   im.each([&](int x, int y) -> int {
-    const int gap = fbm_px(x, y, 32, 3, 605);
-    if (gap > 50500) return gap > 52500 ? 9 : 8;
-    return im.get(x, y);
+    const int c = im.get(x, y);
+    const int gap = fbm_px(x, y, 32, 4, 605);
+    if (gap > 52000) return gap > 53500 ? 9 : 8;
+    if (gap > 44000 && c >= 1 && c <= 7 && (gap - 44000) / 128 > bayer8(x, y)) return std::min(8, c + 2);
+    return c;
   });
 }
 
