@@ -1,0 +1,25 @@
+# The benchmark programs (run by tools/bench.sh, never by the tests):
+#   cw_bench_frame    the software device's art frame against pixman and the
+#                     memory floor, per layer, and the worst frame
+#   cw_bench_texture  create_texture against zlib's inflate and plain libpng
+#   cw_bench_process  chromaweave-render's start-up, exec to first frame
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+
+add_executable(cw_bench_frame ${CMAKE_CURRENT_SOURCE_DIR}/frame_bench.cpp)
+target_link_libraries(cw_bench_frame PRIVATE cw_headless chromaweave_core PkgConfig::PIXMAN
+  benchmark::benchmark cw_warnings)
+
+add_executable(cw_bench_texture ${CMAKE_CURRENT_SOURCE_DIR}/texture_bench.cpp)
+target_link_libraries(cw_bench_texture PRIVATE cw_headless chromaweave_core PNG::PNG ZLIB::ZLIB
+  benchmark::benchmark cw_warnings)
+
+add_executable(cw_bench_process ${CMAKE_CURRENT_SOURCE_DIR}/process_bench.cpp)
+target_link_libraries(cw_bench_process PRIVATE benchmark::benchmark cw_warnings)
+target_compile_definitions(cw_bench_process PRIVATE
+  CW_RENDER_TOOL="$<TARGET_FILE:chromaweave-render>")
+add_dependencies(cw_bench_process chromaweave-render)
+
+foreach(bench cw_bench_frame cw_bench_texture)
+  target_include_directories(${bench} PRIVATE ${PROJECT_SOURCE_DIR})
+endforeach()

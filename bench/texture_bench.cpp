@@ -1,0 +1,150 @@
+// Texture creation for the 42 art images, against two anchors in the same run:
+//   - zlib's inflate of the same images' IDAT data alone, into a buffer that
+//     is reused: the floor of any PNG decode;
+//   - the plain libpng path: the palette expanded to 24-bit RGB by libpng,
+//     row by row, then converted into a freshly allocated X8R8G8B8 surface.
+// Each reports the time for all 42 images; items/s is images a second.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/art_scene.h"
+
+namespace cw::bench {
+namespace {
+
+constexpr int kArtImages = kEmbeddedImageCount - 1;
+
+const ImageData& art_image(int slot) { return embedded_images()[slot + 1]; }
+
+void BM_create_texture(benchmark::State& state) {
+    HeadlessOptions options;
+    options.echo_message_boxes = false;
+    HeadlessPlatform platform(options);
+    Program p{&platform};
+    platform.device_set_default_colour_key(kTransparentColour);
+    for (auto _ : state) {
+        for (int slot = 0; slot < kArtImages; ++slot) {
+            TextureHandle t = create_texture(p, kSlotTextureBase + slot, art_image(slot), false);
+            benchmark::DoNotOptimize(t);
+            // Freed at once, as a retiring layer frees its texture before
+            // the next one is made: at most a handful live at a time.
+            free_texture(p, kSlotTextureBase + slot);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kArtImages);
+}
+
+void BM_inflate_idat(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> idat;
+    for (int slot = 0; slot < kArtImages; ++slot) idat.push_back(idat_payload(art_image(slot)));
+    // 1024 rows of a filter byte and 512 bytes of 4-bit indices.
+    std::vector<std::uint8_t> raw(1024 * 513 + 64);
+    for (auto _ : state) {
+        for (const auto& data : idat) {
+            z_stream z{};
+            inflateInit(&z);
+            z.next_in = const_cast<Bytef*>(data.data());
+            z.avail_in = static_cast<uInt>(data.size());
+            z.next_out = raw.data();
+            z.avail_out = static_cast<uInt>(raw.size());
+            int status = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (status != Z_STREAM_END) state.SkipWithError("inflate failed");
+            benchmark::DoNotOptimize(raw.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kArtImages);
+}
+
+// The same inflate, 32 KiB of output at a time, each block copied out once:
+// what a decoder that keeps its rows in the cache pays on top of the floor.
+void BM_inflate_idat_blocks(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> idat;
+    for (int slot = 0; slot < kArtImages; ++slot) idat.push_back(idat_payload(art_image(slot)));
+    std::vector<std::uint8_t> block(32 * 1024);
+    for (auto _ : state) {
+        for (const auto& data : idat) {
+            z_stream z{};
+            inflateInit(&z);
+            z.next_in = const_cast<Bytef*>(data.data());
+            z.avail_in = static_cast<uInt>(data.size());
+            int status = Z_OK;
+            while (status == Z_OK) {
+                z.next_out = block.data();
+                z.avail_out = static_cast<uInt>(block.size());
+                status = inflate(&z, Z_NO_FLUSH);
+                benchmark::DoNotOptimize(block.data());
+            }
+            inflateEnd(&z);
+            if (status != Z_STREAM_END) state.SkipWithError("inflate failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kArtImages);
+}
+
+struct MemoryReader {
+    const std::uint8_t* data;
+    std::size_t size, pos;
+};
+
+void read_memory(png_structp png, png_bytep out, png_size_t length) {
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > r->size - r->pos) png_error(png, "short");
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+}
+
+// Returns the surface so the work cannot be skipped; empty on failure.
+std::vector<std::uint32_t> decode_plain(const ImageData& image) {
+    std::vector<std::uint32_t> surface;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemoryReader reader{image.bytes, image.size, 0};
+    std::vector<png_byte> row;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &reader, read_memory);
+        png_read_info(png, info);
+        png_set_palette_to_rgb(png);
+        png_read_update_info(png, info);
+        const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        surface.resize(std::size_t{w} * h);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            std::uint32_t* out = surface.data() + std::size_t{y} * w;
+            for (png_uint_32 x = 0; x < w; ++x)
+                out[x] = std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 |
+                         row[3 * x + 2];
+        }
+        png_read_end(png, nullptr);
+    } else {
+        surface.clear();
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return surface;
+}
+
+void BM_libpng_plain(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int slot = 0; slot < kArtImages; ++slot) {
+            std::vector<std::uint32_t> surface = decode_plain(art_image(slot));
+            if (surface.empty()) state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(surface.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kArtImages);
+}
+
+BENCHMARK(BM_create_texture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_inflate_idat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_inflate_idat_blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libpng_plain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cw::bench
+
+BENCHMARK_MAIN();
