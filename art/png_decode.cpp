@@ -1,12 +1,18 @@
 #include "art/png_decode.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CW_HAVE_SSE2 1
+#endif
 
 namespace cw::png {
 
@@ -100,6 +106,21 @@ void map_indices(const unsigned char* src, unsigned char* dst, int width,
     } else if constexpr (Depth == 4) {
         int x = 0;
         if constexpr (Bytes == 2 || Bytes == 4) {
+#if defined(CW_HAVE_SSE2)
+            // A 1024-texel surface is 4 MiB that nothing reads until the
+            // frame samples a window of it: streaming stores write it without
+            // first fetching every line into the cache.
+            if constexpr (Bytes == 4) {
+                if ((reinterpret_cast<std::uintptr_t>(dst) & 15) == 0) {
+                    for (; x + 3 < width; x += 4, dst += 4 * Bytes) {
+                        const unsigned char* two = src + (x >> 1);
+                        __m128i both = _mm_set_epi64x(static_cast<long long>(pairs[two[1]]),
+                                                      static_cast<long long>(pairs[two[0]]));
+                        _mm_stream_si128(reinterpret_cast<__m128i*>(dst), both);
+                    }
+                }
+            }
+#endif
             for (; x + 1 < width; x += 2, dst += 2 * Bytes)
                 std::memcpy(dst, &pairs[src[x >> 1]], 2 * Bytes);
         } else {
@@ -157,6 +178,167 @@ void convert_row(DecodeJob& job, const unsigned char* src, int y) {
         case 3: convert_bgr<3>(src, dst, w, job.channels, job.use_alpha, job.packer); break;
         default: convert_bgr<4>(src, dst, w, job.channels, job.use_alpha, job.packer); break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The palette images' own inflate. libpng inflates one row at a time, and
+// with a 513-byte output buffer zlib spends half of every row outside its
+// fast loop; decoding a 1024 x 1024 art image costs about 40 % more than
+// inflating the same data in large blocks. So once libpng has read and
+// checked everything before the pixels, the image data of a plain palette
+// image is inflated here, a block of rows at a time, and the rows are
+// unfiltered and mapped straight into the surface.
+//
+// Only the well-formed case is handled: consecutive IDAT chunks with good
+// CRCs, then an empty IEND with a good CRC, a zlib stream that ends exactly
+// with the last row and a good checksum, known filter types. Anything else
+// returns false without having moved libpng's read position, and libpng
+// decodes the image as before, with its own verdict on the damage. The
+// surface rows written meanwhile are rewritten by that decode, or the
+// surface is freed when it fails.
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+           std::uint32_t{p[3]};
+}
+
+bool chunk_crc_ok(const std::uint8_t* chunk, std::uint32_t length) {
+    // The CRC covers the type and the data.
+    uLong crc = crc32(0L, chunk + 4, 4u + length);
+    return crc == be32(chunk + 8 + length);
+}
+
+// PNG's filters for one byte per pixel (every palette depth), in place;
+// `prior` is the unfiltered row above (zeros for the first).
+bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n, int filter) {
+    switch (filter) {
+        case 0: return true;
+        case 1:
+            for (std::size_t i = 1; i < n; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - 1]);
+            return true;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
+            return true;
+        case 3: {
+            unsigned left = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                row[i] = static_cast<unsigned char>(row[i] + ((left + prior[i]) >> 1));
+                left = row[i];
+            }
+            return true;
+        }
+        case 4: {
+            int left = 0, up_left = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int up = prior[i];
+                const int p = left + up - up_left;
+                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - up_left);
+                const int predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : up_left;
+                row[i] = static_cast<unsigned char>(row[i] + predictor);
+                left = row[i];
+                up_left = up;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Rows inflated per block: large enough that zlib stays in its fast loop,
+// small enough to stay in the first-level cache with the surface rows.
+constexpr std::size_t kBlockBytes = 32 * 1024;
+
+struct Inflater {
+    z_stream z{};
+    bool open = false;
+    ~Inflater() {
+        if (open) inflateEnd(&z);
+    }
+};
+
+bool inflate_palette_rows(DecodeJob& job) {
+    // libpng stops reading at the first IDAT, its length and type consumed.
+    if (job.pos < 8 || job.pos > job.size) return false;
+    const std::uint8_t* const data = job.data;
+    const std::size_t first = job.pos - 8;
+    if (std::memcmp(data + first + 4, "IDAT", 4) != 0) return false;
+
+    struct Span {
+        const std::uint8_t* bytes;
+        std::uint32_t length;
+    };
+    // The image's IDAT chunks, checked first; there is seldom more than one.
+    Span spans[16];
+    int span_count = 0;
+    std::size_t at = first;
+    while (at + 12 <= job.size && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+        const std::uint32_t length = be32(data + at);
+        if (length > job.size - at - 12 || span_count == 16) return false;
+        if (!chunk_crc_ok(data + at, length)) return false;
+        spans[span_count++] = Span{data + at + 8, length};
+        at += 12 + std::size_t{length};
+    }
+    if (at + 12 > job.size || be32(data + at) != 0 || std::memcmp(data + at + 4, "IEND", 4) != 0 ||
+        !chunk_crc_ok(data + at, 0))
+        return false;
+
+    const std::size_t stride = job.rowbytes + 1;
+    const std::size_t rows = job.height;
+    const std::size_t block_rows = std::max<std::size_t>(1, kBlockBytes / stride);
+    // The block, and one saved row: the row above the block's first.
+    auto* block = static_cast<unsigned char*>(std::malloc(block_rows * stride + stride));
+    if (block == nullptr) return false;
+    unsigned char* const above = block + block_rows * stride;
+    std::memset(above, 0, stride);
+
+    Inflater inflater;
+    bool ok = inflateInit2(&inflater.z, 0) == Z_OK;  // window size from the stream's header
+    inflater.open = ok;
+    int next_span = 0;
+    auto feed = [&] {
+        while (inflater.z.avail_in == 0 && next_span < span_count) {
+            inflater.z.next_in = const_cast<Bytef*>(spans[next_span].bytes);
+            inflater.z.avail_in = spans[next_span].length;
+            ++next_span;
+        }
+    };
+    int status = Z_OK;
+    for (std::size_t y = 0; ok && y < rows;) {
+        const std::size_t count = std::min(block_rows, rows - y);
+        inflater.z.next_out = block;
+        inflater.z.avail_out = static_cast<uInt>(count * stride);
+        while (ok && inflater.z.avail_out > 0) {
+            feed();
+            status = inflate(&inflater.z, Z_NO_FLUSH);
+            // The stream may end only with the last row's last byte.
+            ok = status == Z_OK || (status == Z_STREAM_END && inflater.z.avail_out == 0 &&
+                                    y + count == rows);
+        }
+        for (std::size_t k = 0; ok && k < count; ++k, ++y) {
+            unsigned char* row = block + k * stride;
+            const unsigned char* prior = k == 0 ? above + 1 : row - stride + 1;
+            ok = unfilter_row(row + 1, prior, job.rowbytes, row[0]);
+            if (ok && y < static_cast<std::size_t>(job.out_height)) convert_row(job, row + 1, static_cast<int>(y));
+        }
+        if (ok) std::memcpy(above, block + (count - 1) * stride, stride);
+    }
+    if (ok && status != Z_STREAM_END) {
+        // The last row ended the output but not yet the stream: its end and
+        // checksum must follow, with nothing more to inflate.
+        unsigned char spare[1];
+        inflater.z.next_out = spare;
+        inflater.z.avail_out = sizeof spare;
+        do {
+            feed();
+            status = inflate(&inflater.z, Z_NO_FLUSH);
+        } while (status == Z_OK && inflater.z.avail_out == sizeof spare &&
+                 (inflater.z.avail_in > 0 || next_span < span_count));
+        ok = status == Z_STREAM_END && inflater.z.avail_out == sizeof spare;
+    }
+    // Every byte of image data belongs to the stream.
+    ok = ok && inflater.z.avail_in == 0 && next_span == span_count;
+    std::free(block);
+    return ok;
 }
 
 // Reads the header and chooses the path. Palette images without transparency
@@ -317,8 +499,12 @@ TextureHandle decode_to_texture(Platform& platform, int number, const ImageData&
     }
     if (ok) {
         if (job.palette_path) build_palette_table(job);
-        ok = read_pixels(job);
+        ok = (job.palette_path && inflate_palette_rows(job)) || read_pixels(job);
     }
+#if defined(CW_HAVE_SSE2)
+    // Streaming stores are weakly ordered: done before the surface is handed on.
+    _mm_sfence();
+#endif
     if (locked) platform.texture_unlock(texture);
     if (ok && !job.use_alpha) {
         platform.texture_set_colour_key(
