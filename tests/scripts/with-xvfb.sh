@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command against a private X server: with-xvfb.sh WIDTHxHEIGHT cmd...
-# Picks a free display number, exports DISPLAY, and always stops the server.
+# The server picks a free display number itself (-displayfd), which holds
+# when many tests start servers at the same moment; the server is always
+# stopped afterwards.
 set -euo pipefail
-size=$1; shift
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || { display=":$n"; break; }
-done
-: "${display:?no free X display number}"
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+size=$1
+shift
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/cw-xvfb.XXXXXX")
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$tmp/display" \
+  >"$tmp/log" 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
+# The number is written, with a line end, once the server accepts clients.
+for _ in $(seq 1 400); do
+  grep -q . "$tmp/display" 2>/dev/null && [ "$(tail -c1 "$tmp/display" | od -An -c | tr -d ' ')" = '\n' ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start:" >&2; cat "$tmp/log" >&2; exit 1; }
   sleep 0.05
 done
-export DISPLAY=$display
+number=$(head -1 "$tmp/display")
+[ -n "$number" ] || { echo "Xvfb gave no display number" >&2; exit 1; }
+export DISPLAY=:$number
 "$@"

@@ -54,7 +54,7 @@ make_template() {
   say "making the Wine prefix $template"
   # wineserver -w waits until the prefix is written out, so copies of it
   # are complete.
-  WINEPREFIX=$template "$here/private-xvfb.sh" 640x480 \
+  WINEPREFIX=$template "$here/../scripts/with-xvfb.sh" 640x480 \
     bash -c 'wineboot -i >/dev/null 2>&1; wineserver -w'
   [ -f "$template/system.reg" ] || fail "wineboot made no prefix"
 }
@@ -88,7 +88,7 @@ case ${1:-} in
     mkdir -p "$work/run"
     status=0
     WINEPREFIX=$work/prefix CW_WORK=$work \
-      "$here/private-xvfb.sh" "${screen_w}x${screen_h}" \
+      "$here/../scripts/with-xvfb.sh" "${screen_w}x${screen_h}" \
       bash "${BASH_SOURCE[0]}" --inner "$scenario" || status=$?
     exit $status
     ;;
