@@ -15,6 +15,7 @@
 #include "platform/desktop/scancodes.h"
 #include "platform/desktop/soft_engine.h"
 #include "platform/desktop/window_icon.h"
+#include "platform/desktop/x_errors.h"
 #include "platform/headless/png_writer.h"
 
 namespace cw::desktop {
@@ -129,7 +130,16 @@ void DesktopPlatform::start_services() {
     }
     video_ = true;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
-    gl_library_ = SDL_GL_LoadLibrary(nullptr) == 0;
+    {
+        // Loading GL makes a first context to learn the extensions; where the
+        // X server cannot give one, that must not end the program.
+        XErrorTrap trap;
+        gl_library_ = SDL_GL_LoadLibrary(nullptr) == 0;
+        if (gl_library_ && trap.caught()) {
+            SDL_GL_UnloadLibrary();
+            gl_library_ = false;
+        }
+    }
     if (gl_library_) {
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -275,12 +285,21 @@ bool DesktopPlatform::window_is_foreground() {
 
 // ---------------------------------------------------------------------------
 bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, SwapWait wait) {
-    if (gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0)
+    if (gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
+        XErrorTrap trap;
         engine_ = GlEngine::create(window, width, height, wait);
+        if (engine_ && trap.caught(window)) engine_.reset();
+    }
     // Where GL could not even be loaded, SDL's own GL renderers cannot help
     // either; trying them would only recreate the window.
-    if (!engine_)
+    if (!engine_) {
+        // SDL may try GL for the window's pixels on its own; what fails there
+        // it covers with its plain copy, so a caught error is no reason to stop.
+        XErrorTrap trap;
+        if (!gl_library_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, gl_library_);
+        trap.caught(window);
+    }
     engine_name_ = engine_ ? engine_->name() : "";
     return engine_ != nullptr;
 }

@@ -1,0 +1,28 @@
+// Xlib ends the whole process on an X protocol error unless a handler says
+// otherwise, and a GL that cannot make a context on this X server (indirect
+// GLX over a remote connection, say) reports just such an error. While a trap
+// is set, errors are counted instead, so the program can fall back to the
+// software device. Does nothing where SDL does not run on X11.
+#pragma once
+
+struct SDL_Window;
+
+namespace cw::desktop {
+
+class XErrorTrap {
+public:
+    XErrorTrap();
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+    // Waits until the X server has answered everything the window's
+    // connection sent, then tells whether any of it failed.
+    bool caught(SDL_Window* window = nullptr) const;
+
+private:
+    void* previous_;
+    int errors_at_start_;
+};
+
+}  // namespace cw::desktop
