@@ -29,7 +29,7 @@ set_target_properties(desktop_close_window PROPERTIES OUTPUT_NAME close_window)
 # desktop_test(NAME SCRIPT [ARGS...]): SCRIPT PROGRAM TOOLS ARGS on a 1280x1024 screen.
 function(desktop_test name script)
   add_test(NAME desktop_${name}
-    COMMAND ${CW_DESKTOP_TESTS}/xvfb.sh 1280x1024
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/with-xvfb.sh 1280x1024
       ${CW_DESKTOP_TESTS}/${script} $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS} ${ARGN})
   set_tests_properties(desktop_${name} PROPERTIES TIMEOUT 120 LABELS desktop)
 endfunction()
