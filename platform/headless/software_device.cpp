@@ -324,13 +324,17 @@ class TermLookup {
 public:
     static constexpr int kBits = 8;
 
+    // `unchanged_seen` is set once any texel value's terms leave the
+    // destination exactly as it was (P = 0, Q = one).
     TermLookup(SoftwareDevice::TermEntry* entries, std::uint32_t generation,
-               const SoftwareDevice::Pipeline& pipe, std::uint32_t diffuse, bool key_test)
+               const SoftwareDevice::Pipeline& pipe, std::uint32_t diffuse, bool key_test,
+               bool* unchanged_seen = nullptr)
         : entries_(entries),
           generation_(generation),
           pipe_(&pipe),
           diffuse_(diffuse),
-          key_test_(key_test) {}
+          key_test_(key_test),
+          unchanged_seen_(unchanged_seen) {}
 
     // The cache entry holding the terms of this texel value.
     const SoftwareDevice::TermEntry& get(std::uint32_t raw) const {
@@ -348,6 +352,7 @@ private:
         std::uint32_t p = 0, q = kRgbMask;
         if (!key_test_ || !pipe_->is_keyed(raw)) pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
         e = SoftwareDevice::TermEntry{generation_, raw, p, q};
+        if (unchanged_seen_ != nullptr && p == 0 && q == kRgbMask) *unchanged_seen_ = true;
     }
 
     SoftwareDevice::TermEntry* entries_;
@@ -355,6 +360,7 @@ private:
     const SoftwareDevice::Pipeline* pipe_;
     std::uint32_t diffuse_;
     bool key_test_;
+    bool* unchanged_seen_;
 };
 
 // The span terms of one texel row of a point-sampled quad, run by run. Every
@@ -369,6 +375,34 @@ void build_point_span(const std::uint32_t* src, const RunT* run, const RunT* end
         p += run->length;
         q += run->length;
     }
+}
+
+// Spans are blended in blocks of this many pixels; a block whose every pixel
+// would come out exactly as it was (a keyed texel, a transparent texel of
+// the atlas, a black texel added) is not touched at all, so the holes in the
+// art and the empty parts of the logo cost no framebuffer traffic.
+constexpr int kBlock = 16;
+
+// Whether any of the pixels from p, q on changes the destination: a source
+// term other than 0 or a destination factor other than one.
+inline bool block_changes(const std::uint32_t* p, const std::uint32_t* q, int count) {
+#if defined(CW_HAVE_SSE2)
+    if (count == kBlock) {
+        const __m128i* vp = reinterpret_cast<const __m128i*>(p);
+        const __m128i* vq = reinterpret_cast<const __m128i*>(q);
+        __m128i any_p = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(vp), _mm_loadu_si128(vp + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(vp + 2), _mm_loadu_si128(vp + 3)));
+        __m128i all_q = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(vq), _mm_loadu_si128(vq + 1)),
+                                      _mm_and_si128(_mm_loadu_si128(vq + 2), _mm_loadu_si128(vq + 3)));
+        const __m128i unchanged = _mm_and_si128(
+            _mm_cmpeq_epi32(any_p, _mm_setzero_si128()),
+            _mm_cmpeq_epi32(all_q, _mm_set1_epi32(static_cast<int>(kRgbMask))));
+        return _mm_movemask_epi8(unchanged) != 0xFFFF;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        if (p[i] != 0 || q[i] != kRgbMask) return true;
+    return false;
 }
 
 }  // namespace
@@ -394,8 +428,7 @@ std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, 
     auto texture = std::shared_ptr<SoftwareTexture>(new (std::nothrow) SoftwareTexture);
     if (!texture) return nullptr;
     try {
-        texture->texels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                               0u);
+        texture->texels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -725,6 +758,9 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     const std::uint32_t* texels = tex->texels.data();
 
     if (!linear) {
+        const int blocks = (n + kBlock - 1) / kBlock;
+        if (pieces_.size() < static_cast<std::size_t>(blocks))
+            pieces_.resize(static_cast<std::size_t>(blocks));
         runs_.clear();
         for (int k = 0; k < n; ++k) {
             std::int32_t t = column_taps_[static_cast<std::size_t>(k)].nearest;
@@ -733,6 +769,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
             else
                 runs_.push_back(Run{t, 1});
         }
+        bool unchanged_seen = false;
         int y = py0;
         while (y < py1) {
             // Every following row that samples the same texel row shares the spans.
@@ -742,8 +779,38 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                 ++y_end;
             build_point_span(texels + static_cast<std::ptrdiff_t>(j) * tw, runs_.data(),
                              runs_.data() + runs_.size(),
-                             TermLookup(term_cache_, term_generation_, pipe, diffuse, true), P, Q);
-            blend_rows(y, y_end);
+                             TermLookup(term_cache_, term_generation_, pipe, diffuse, true,
+                                        &unchanged_seen),
+                             P, Q);
+            // Neighbouring blocks that change the destination, blended as one;
+            // until a texel that changes nothing turns up, that is the span.
+            int pieces = 0;
+            if (!unchanged_seen) pieces_[static_cast<std::size_t>(pieces++)] = Piece{0, n};
+            for (int at = 0; unchanged_seen && at < n;) {
+                int count = std::min(kBlock, n - at);
+                if (!block_changes(P + at, Q + at, count)) {
+                    at += count;
+                    continue;
+                }
+                const int begin = at;
+                do {
+                    at += count;
+                    count = std::min(kBlock, n - at);
+                } while (at < n && block_changes(P + at, Q + at, count));
+                pieces_[static_cast<std::size_t>(pieces++)] = Piece{begin, at};
+            }
+            for (int row = y; row < y_end; ++row) {
+                std::uint32_t* dst =
+                    target_.pixels + static_cast<std::ptrdiff_t>(row) * target_.pitch + px0;
+                for (int k = 0; k < pieces; ++k) {
+                    const Piece& piece = pieces_[static_cast<std::size_t>(k)];
+                    const int length = piece.end - piece.begin;
+                    if (add_only)
+                        kernel.add(dst + piece.begin, P + piece.begin, length);
+                    else
+                        kernel.general(dst + piece.begin, P + piece.begin, Q + piece.begin, length);
+                }
+            }
             y = y_end;
         }
         return true;

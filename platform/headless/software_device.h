@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/frame_view.h"
@@ -36,16 +37,40 @@ struct Framebuffer {
 // DirectDraw's colour fill of a whole surface.
 void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb);
 
+// Leaves new elements of a vector uninitialised. A texture's creator writes
+// every texel before anything draws it, and zero-filling 4 MiB first costs
+// as much again as decoding an art image into it.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A texture surface in memory: 32 bits per texel, X8R8G8B8, or A8R8G8B8 when
 // created with alpha. Texels of an X8R8G8B8 surface read as opaque whatever
-// their top byte holds.
+// their top byte holds. A new surface's texels are undefined until written,
+// as a new DirectDraw surface's are.
 struct SoftwareTexture {
     int width = 0;
     int height = 0;
     bool alpha = false;
     bool has_colour_key = false;
     std::uint32_t colour_key = 0;  // in the surface's own format
-    std::vector<std::uint32_t> texels;  // width * height, top row first
+    // width * height, top row first
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> texels;
 
     PixelFormat format() const;
     // Null when the size is unusable or the memory cannot be had.
@@ -135,6 +160,11 @@ private:
     std::vector<AxisTap> column_taps_, row_taps_;
     std::vector<Run> runs_;
     std::vector<std::uint32_t> span_p_, span_q_;
+    // The stretches of a span that change the destination.
+    struct Piece {
+        int begin, end;
+    };
+    std::vector<Piece> pieces_;
 
     static constexpr int kTermCacheBits = 8;  // must match the lookup in the .cpp
     TermEntry term_cache_[1 << kTermCacheBits];
