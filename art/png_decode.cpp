@@ -56,6 +56,10 @@ struct DecodeJob {
     PixelPacker packer;
     bool use_alpha;
 
+    // Rows of B G R A going into a surface of that byte order.
+    bool bgra_path;
+    bool keep_alpha_byte;
+
     std::uint32_t table[256];  // palette index -> surface pixel
     // For 4-bit images: one byte of two indices -> both pixels, in surface
     // byte order, so a byte costs one load and one store.
@@ -162,9 +166,29 @@ void convert_bgr(const unsigned char* src, unsigned char* dst, int width, int ch
     }
 }
 
+// Rows of B G R A bytes are already X8R8G8B8 or A8R8G8B8 pixels in memory:
+// the atlas is copied, with its alpha or with the fourth byte cleared.
+void copy_bgra(const unsigned char* src, unsigned char* dst, int width, bool keep_alpha) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    if (keep_alpha) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, src + i, 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(dst + i, &pixel, 4);
+    }
+}
+
 void convert_row(DecodeJob& job, const unsigned char* src, int y) {
     unsigned char* dst = job.bits + static_cast<std::ptrdiff_t>(y) * job.pitch;
     int w = job.out_width;
+    if (job.bgra_path) {
+        copy_bgra(src, dst, w, job.keep_alpha_byte);
+        return;
+    }
     if (job.palette_path) {
         switch (job.packer.bytes) {
             case 2: map_indices_at_depth<2>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
@@ -495,6 +519,14 @@ TextureHandle decode_to_texture(Platform& platform, int number, const ImageData&
             // A surface is never smaller than asked for, but never write past one.
             job.out_width = std::min(surface.width, static_cast<int>(job.width));
             job.out_height = std::min(surface.height, static_cast<int>(job.height));
+            const PixelPacker& k = job.packer;
+            const bool bgr_order = k.bytes == 4 && k.red.shift == 16 && k.red.bits == 8 &&
+                                   k.green.shift == 8 && k.green.bits == 8 &&
+                                   k.blue.shift == 0 && k.blue.bits == 8;
+            const bool alpha_on_top = k.alpha.shift == 24 && k.alpha.bits == 8;
+            job.bgra_path = !job.palette_path && job.channels == 4 && bgr_order &&
+                            (alpha_on_top || k.alpha.bits == 0);
+            job.keep_alpha_byte = job.use_alpha && alpha_on_top;
         }
     }
     if (ok) {
