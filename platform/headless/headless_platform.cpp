@@ -147,9 +147,14 @@ void HeadlessPlatform::window_open(int client_width, int client_height, const ch
     window_width_ = client_width;
     window_height_ = client_height;
     window_title_ = title != nullptr ? title : "";
-    // Centred on the desktop, the frame limited to the screen.
-    window_x_ = std::max(0, (options_.desktop_width - client_width) / 2);
-    window_y_ = std::max(0, (options_.desktop_height - client_height) / 2);
+    // Centred on the desktop, the frame limited to the screen. The sizes come
+    // straight from the settings, any int at all, so the difference is taken
+    // in 64 bits; half of it always fits an int again.
+    auto centre = [](int desktop, int client) {
+        return static_cast<int>(std::max<std::int64_t>(0, (std::int64_t{desktop} - client) / 2));
+    };
+    window_x_ = centre(options_.desktop_width, client_width);
+    window_y_ = centre(options_.desktop_height, client_height);
     ++windows_opened_;
 }
 
