@@ -268,9 +268,10 @@ bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n,
     }
 }
 
-// Rows inflated per block: large enough that zlib stays in its fast loop,
-// small enough to stay in the first-level cache with the surface rows.
-constexpr std::size_t kBlockBytes = 32 * 1024;
+// Rows inflated per block: large enough that zlib stays in its fast loop and
+// seldom returns (each return copies its window), small enough to stay in
+// the second-level cache. 32 KiB blocks measured some 7 % slower.
+constexpr std::size_t kBlockBytes = 128 * 1024;
 
 struct Inflater {
     z_stream z{};

@@ -153,8 +153,8 @@ std::vector<Case> cases() {
              s.depth = 2;
          })},
         {"tall: more rows than one inflated block", with([](Stream& s) {
-             s.width = 301;
-             s.height = 700;
+             s.width = 601;  // 302 bytes a row: a 128 KiB block holds 434 rows
+             s.height = 1000;
              s.filters = {0, 2, 4, 1, 3};
          })},
         {"data in 7-byte IDAT chunks", with([](Stream& s) {
