@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Turns the results of tools/bench.sh into the tables of docs/performance.md.
+
+Reads one folder per build ("after", and "before" when a baseline was
+measured): the Google Benchmark JSON files (medians of the repetitions) and
+the /usr/bin/time -v logs of the whole-process runs. Prints Markdown.
+"""
+import json
+import re
+import sys
+from pathlib import Path
+
+
+def medians(folder):
+    out = {}
+    for path in sorted(Path(folder).glob("*.json")):
+        for b in json.loads(path.read_text())["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                out[b["run_name"]] = b
+    return out
+
+
+def cpu_ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["cpu_time"] * scale
+
+
+def real_ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def time_log(path):
+    """Wall, CPU (user + system) in seconds and peak RSS in MB of a time -v log."""
+    if not Path(path).exists():
+        return None
+    text = Path(path).read_text()
+
+    def field(name):
+        m = re.search(re.escape(name) + r":\s*(.+)", text)
+        return m.group(1).strip() if m else None
+
+    wall = field("Elapsed (wall clock) time (h:mm:ss or m:ss)")
+    parts = [float(p) for p in wall.split(":")]
+    seconds = 0.0
+    for p in parts:
+        seconds = seconds * 60 + p
+    cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
+    rss = int(field("Maximum resident set size (kbytes)")) / 1024
+    return seconds, cpu, rss
+
+
+SIZES = [("640x352", "w:640/h:352"), ("1920x1080", "w:1920/h:1080"), ("3840x2160", "w:3840/h:2160")]
+
+
+def fmt(v, unit="ms"):
+    return "—" if v is None else f"{v:.2f} {unit}" if v < 100 else f"{v:.0f} {unit}"
+
+
+def ratio(a, b):
+    return "—" if a is None or b is None or b == 0 else f"{a / b:.2f}"
+
+
+def get(m, name):
+    b = m.get(name)
+    return None if b is None else cpu_ms(b)
+
+
+def section_frame(runs):
+    print("### Software frame (five slots in the three modes and the logo)\n")
+    print("CPU time per frame, medians; ratios against the anchors of the same run.\n")
+    head = "| size | build | device | pixman | memory floor | pixman / device | device / floor |"
+    print(head)
+    print("|---|---|---|---|---|---|---|")
+    for size, arg in SIZES:
+        for label, m in runs:
+            dev = get(m, f"BM_frame_device/{arg}")
+            pix = get(m, f"BM_frame_pixman/{arg}")
+            flo = get(m, f"BM_frame_memory_floor/{arg}")
+            print(f"| {size} | {label} | {fmt(dev)} | {fmt(pix)} | {fmt(flo)} | "
+                  f"{ratio(pix, dev)} | {ratio(dev, flo)} |")
+    print()
+    names = ["alpha, keyed image", "add, opaque image", "colour", "alpha, opaque image",
+             "add, keyed image", "logo (atlas, alpha)"]
+    print("Per layer at 1920x1080 (the draw alone, over the finished frame). pixman has no "
+          "colour blend: its row 2 is an OVER layer standing in for it, to be read against "
+          "our own colour layer and our own alpha layers.\n")
+    print("| layer | build | device | pixman | pixman / device |")
+    print("|---|---|---|---|---|")
+    for i, name in enumerate(names):
+        for label, m in runs:
+            dev = get(m, f"BM_layer_device/{i}")
+            pix = get(m, f"BM_layer_pixman/{i}")
+            print(f"| {i}: {name} | {label} | {fmt(dev)} | {fmt(pix)} | {ratio(pix, dev)} |")
+    print()
+
+
+def section_texture(runs):
+    print("### Texture creation (the 42 art images, per image)\n")
+    print("| build | create_texture | zlib inflate alone | plain libpng | create / inflate | "
+          "libpng / create |")
+    print("|---|---|---|---|---|---|")
+    for label, m in runs:
+        per = lambda n: None if get(m, n) is None else get(m, n) / 42  # noqa: E731
+        c, i, p = per("BM_create_texture"), per("BM_inflate_idat"), per("BM_libpng_plain")
+        print(f"| {label} | {fmt(c)} | {fmt(i)} | {fmt(p)} | {ratio(c, i)} | {ratio(p, c)} |")
+    print()
+
+
+def section_worst(runs):
+    print("### The worst frame (creates a texture), 1920x1080\n")
+    print("| build | CPU per frame | typical frame (same run) |")
+    print("|---|---|---|")
+    for label, m in runs:
+        print(f"| {label} | {fmt(get(m, 'BM_worst_frame/w:1920/h:1080'))} | "
+              f"{fmt(get(m, 'BM_frame_device/w:1920/h:1080'))} |")
+    print()
+
+
+def section_process(folders):
+    print("### Whole process: chromaweave-render, full screen 1920x1080, no frames written\n")
+    print("| build | steps | wall | CPU | CPU per step | peak RSS |")
+    print("|---|---|---|---|---|---|")
+    for label, folder in folders:
+        for log in sorted(Path(folder).glob("render-*.time"), key=lambda p: int(p.stem.split("-")[1])):
+            steps = int(log.stem.split("-")[1])
+            t = time_log(log)
+            if t is None:
+                continue
+            wall, cpu, rss = t
+            print(f"| {label} | {steps} | {wall:.1f} s | {cpu:.1f} s | "
+                  f"{cpu / steps * 1e3:.2f} ms | {rss:.1f} MB |")
+    print()
+    print("### Start-up: exec to the first rendered frame (--steps 2), 1920x1080\n")
+    print("| build | wall | CPU |")
+    print("|---|---|---|")
+    for label, folder in folders:
+        m = medians(folder)
+        b = m.get("BM_first_frame/real_time")
+        if b is None:
+            continue
+        print(f"| {label} | {fmt(real_ms(b))} | {fmt(b.get('cpu_ms'))} |")
+    print()
+
+
+def main():
+    folders = []
+    for arg in sys.argv[1:]:
+        label, _, folder = arg.partition("=")
+        folders.append((label, folder))
+    runs = [(label, medians(folder)) for label, folder in folders]
+    section_frame(runs)
+    section_texture(runs)
+    section_worst(runs)
+    section_process(folders)
+
+
+if __name__ == "__main__":
+    main()

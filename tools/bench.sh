@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs all of them: the software frame against
+# pixman and the memory floor, texture creation against zlib and plain
+# libpng, the worst frame, start-up, and long chromaweave-render runs under
+# /usr/bin/time -v. Prints the tables of docs/performance.md.
+#
+#   tools/bench.sh [--baseline REV] [--repetitions N] [--steps N,N,...] [--out DIR]
+#
+# --baseline REV  also measures commit REV, built from `git archive REV` with
+#                 this tree's bench/ and assets/, so both builds run the same
+#                 benchmarks on the same art; the runs alternate, so both see
+#                 the same machine
+# --repetitions   repetitions per benchmark (the tables show medians; 9)
+# --steps         lengths of the whole-process runs (10000,100000)
+# --out DIR       where results go (build/perf/results)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+baseline=""
+repetitions=9
+steps="10000,100000"
+out="$root/build/perf/results"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --baseline) baseline=$2; shift 2 ;;
+    --repetitions) repetitions=$2; shift 2 ;;
+    --steps) steps=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    *) echo "usage: $0 [--baseline REV] [--repetitions N] [--steps N,N] [--out DIR]" >&2; exit 2 ;;
+  esac
+done
+
+targets=(cw_bench_frame cw_bench_texture cw_bench_process chromaweave-render)
+
+build() {  # source folder, build folder, extra cmake options
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_BUILD_DESKTOP=OFF \
+    -DCW_BUILD_BENCH=ON "${@:3}" >/dev/null
+  cmake --build "$2" --target "${targets[@]}" -- -j "$(nproc)" >/dev/null
+}
+
+echo "building ($root)" >&2
+build "$root" "$root/build/perf"
+builds=("after=$root/build/perf")
+
+if [ -n "$baseline" ]; then
+  src="$root/build/perf-baseline/src"
+  rm -rf "$src"
+  mkdir -p "$src"
+  git -C "$root" archive "$baseline" | tar -x -C "$src"
+  cp "$root"/bench/*.cpp "$root"/bench/*.h "$root"/bench/bench.cmake "$src/bench/"
+  cp "$root"/assets/*.png "$src/assets/"
+  echo "building $baseline ($src)" >&2
+  build "$src" "$root/build/perf-baseline/build" -DCW_BUILD_TESTS=OFF
+  builds=("before=$root/build/perf-baseline/build" "${builds[@]}")
+fi
+
+rm -rf "$out"
+run_dir=$(mktemp -d)
+trap 'rm -rf "$run_dir"' EXIT
+printf 'Windowed = 0\r\n' >"$run_dir/settings.ini"
+
+bench_args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+for program in cw_bench_frame cw_bench_texture cw_bench_process; do
+  for entry in "${builds[@]}"; do
+    label=${entry%%=*}
+    folder=${entry#*=}
+    mkdir -p "$out/$label"
+    echo "$label: $program" >&2
+    "$folder/bench/$program" "${bench_args[@]}" \
+      --benchmark_out="$out/$label/$program.json" --benchmark_out_format=json >&2
+  done
+done
+
+IFS=, read -r -a lengths <<<"$steps"
+for n in "${lengths[@]}"; do
+  for entry in "${builds[@]}"; do
+    label=${entry%%=*}
+    folder=${entry#*=}
+    echo "$label: chromaweave-render --steps $n" >&2
+    (cd "$run_dir" && /usr/bin/time -v -o "$out/$label/render-$n.time" \
+      "$folder/tools/render/chromaweave-render" --quiet --steps "$n" --desktop 1920x1080)
+  done
+done
+
+results=()
+for entry in "${builds[@]}"; do results+=("${entry%%=*}=$out/${entry%%=*}"); done
+{
+  echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs;" \
+    "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  python3 "$root/bench/report.py" "${results[@]}"
+} | tee "$out/report.md"
