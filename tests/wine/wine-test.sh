@@ -219,13 +219,19 @@ expect_exit() {
 # single 16-colour layer at full strength can fill the picture, so "many" is
 # more than a handful of blends of 16 colours, but far more than the one of
 # a blank window, or the black and grey of the logo alone.
+# On a loaded machine (the whole suite runs side by side) the first pictures
+# can come late, so the screenshot is taken again for up to half a minute.
 expect_art() {
-  local win=$1 name=$2 colours mean
-  timeout 30 import -window "$win" "$work/$name.png" || fail "no screenshot of the window"
+  local win=$1 name=$2 colours mean tries
+  for tries in $(seq 1 15); do
+    timeout 30 import -window "$win" "$work/$name.png" || fail "no screenshot of the window"
+    colours=$(convert "$work/$name.png" -format '%k' info:)
+    mean=$(convert "$work/$name.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
+    [ "$colours" -ge 64 ] && [ "$mean" -ge 40 ] && break
+    sleep 2
+  done
   keep "$work/$name.png"
-  colours=$(convert "$work/$name.png" -format '%k' info:)
-  mean=$(convert "$work/$name.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
-  say "$name: $colours colours, mean brightness $mean/1000"
+  say "$name: $colours colours, mean brightness $mean/1000 (screenshot $tries)"
   [ "$colours" -ge 64 ] || fail "$name shows $colours colours, not the art"
   [ "$mean" -ge 40 ] || fail "$name is nearly black (mean $mean/1000)"
 }
