@@ -368,12 +368,17 @@ private:
 // and a test for "same as the last one" would mispredict half the time.
 template <typename RunT>
 void build_point_span(const std::uint32_t* src, const RunT* run, const RunT* end,
-                      const TermLookup lookup, std::uint32_t* p, std::uint32_t* q) {
-    for (; run != end; ++run) {
-        const SoftwareDevice::TermEntry& e = lookup.get(src[run->texel]);
-        fill_run(p, q, e.p, e.q, run->length);
-        p += run->length;
-        q += run->length;
+                      const TermLookup lookup, std::uint32_t* p, std::uint32_t* q,
+                      std::uint32_t* raw) {
+    // The row's texels first, with nothing waiting on them, so their cache
+    // misses overlap; then the lookups, from the first-level cache.
+    const std::size_t count = static_cast<std::size_t>(end - run);
+    for (std::size_t i = 0; i < count; ++i) raw[i] = src[run[i].texel];
+    for (std::size_t i = 0; i < count; ++i) {
+        const SoftwareDevice::TermEntry& e = lookup.get(raw[i]);
+        fill_run(p, q, e.p, e.q, run[i].length);
+        p += run[i].length;
+        q += run[i].length;
     }
 }
 
@@ -769,6 +774,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
             else
                 runs_.push_back(Run{t, 1});
         }
+        if (raw_.size() < runs_.size()) raw_.resize(runs_.size());
         bool unchanged_seen = false;
         int y = py0;
         while (y < py1) {
@@ -781,7 +787,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                              runs_.data() + runs_.size(),
                              TermLookup(term_cache_, term_generation_, pipe, diffuse, true,
                                         &unchanged_seen),
-                             P, Q);
+                             P, Q, raw_.data());
             // Neighbouring blocks that change the destination, blended as one;
             // until a texel that changes nothing turns up, that is the span.
             int pieces = 0;

@@ -165,6 +165,7 @@ private:
         int begin, end;
     };
     std::vector<Piece> pieces_;
+    std::vector<std::uint32_t> raw_;  // one texel row's sampled texels, a run each
 
     static constexpr int kTermCacheBits = 8;  // must match the lookup in the .cpp
     TermEntry term_cache_[1 << kTermCacheBits];
