@@ -158,7 +158,65 @@ __attribute__((target("avx2"))) void blend_span_add_avx2(std::uint32_t* dst,
     }
     blend_span_add_base(dst + i, p + i, n - i);
 }
+
+// The same, for `rows` rows `pitch` pixels apart that share one span: each
+// group of terms is loaded once and applied down the rows.
+__attribute__((target("avx2"))) void blend_rows_general_avx2(std::uint32_t* dst,
+                                                             std::ptrdiff_t pitch, int rows,
+                                                             const std::uint32_t* p,
+                                                             const std::uint32_t* q, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i by257 = _mm256_set1_epi16(257);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i f_lo = _mm256_unpacklo_epi8(f, zero), f_hi = _mm256_unpackhi_epi8(f, zero);
+        std::uint32_t* row = dst + i;
+        for (int r = 0; r < rows; ++r, row += pitch) {
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            __m256i lo =
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), f_lo), half);
+            __m256i hi =
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), f_hi), half);
+            lo = _mm256_mulhi_epu16(lo, by257);
+            hi = _mm256_mulhi_epu16(hi, by257);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                                _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s));
+        }
+    }
+    if (i < n)
+        for (int r = 0; r < rows; ++r)
+            blend_span_general_base(dst + r * pitch + i, p + i, q + i, n - i);
+}
+
+__attribute__((target("avx2"))) void blend_rows_add_avx2(std::uint32_t* dst, std::ptrdiff_t pitch,
+                                                         int rows, const std::uint32_t* p,
+                                                         const std::uint32_t*, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        std::uint32_t* row = dst + i;
+        for (int r = 0; r < rows; ++r, row += pitch) {
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_adds_epu8(d, s));
+        }
+    }
+    if (i < n)
+        for (int r = 0; r < rows; ++r) blend_span_add_base(dst + r * pitch + i, p + i, n - i);
+}
 #endif
+
+void blend_rows_general_base(std::uint32_t* dst, std::ptrdiff_t pitch, int rows,
+                             const std::uint32_t* p, const std::uint32_t* q, int n) {
+    for (int r = 0; r < rows; ++r) blend_span_general_base(dst + r * pitch, p, q, n);
+}
+
+void blend_rows_add_base(std::uint32_t* dst, std::ptrdiff_t pitch, int rows,
+                         const std::uint32_t* p, const std::uint32_t*, int n) {
+    for (int r = 0; r < rows; ++r) blend_span_add_base(dst + r * pitch, p, n);
+}
 
 void blend_span_general_base(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
                              int n) {
@@ -217,14 +275,20 @@ void blend_span_add_base(std::uint32_t* dst, const std::uint32_t* p, int n) {
 struct SpanKernels {
     void (*general)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int);
     void (*add)(std::uint32_t*, const std::uint32_t*, int);
+    using Rows = void (*)(std::uint32_t*, std::ptrdiff_t, int, const std::uint32_t*,
+                          const std::uint32_t*, int);
+    Rows general_rows, add_rows;
 };
 
 SpanKernels choose_kernels() {
 #if defined(CW_HAVE_AVX2_DISPATCH)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return SpanKernels{blend_span_general_avx2, blend_span_add_avx2};
+    if (__builtin_cpu_supports("avx2"))
+        return SpanKernels{blend_span_general_avx2, blend_span_add_avx2, blend_rows_general_avx2,
+                           blend_rows_add_avx2};
 #endif
-    return SpanKernels{blend_span_general_base, blend_span_add_base};
+    return SpanKernels{blend_span_general_base, blend_span_add_base, blend_rows_general_base,
+                       blend_rows_add_base};
 }
 
 const SpanKernels& kernels() {
@@ -395,10 +459,12 @@ inline bool block_changes(const std::uint32_t* p, const std::uint32_t* q, int co
     if (count == kBlock) {
         const __m128i* vp = reinterpret_cast<const __m128i*>(p);
         const __m128i* vq = reinterpret_cast<const __m128i*>(q);
-        __m128i any_p = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(vp), _mm_loadu_si128(vp + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(vp + 2), _mm_loadu_si128(vp + 3)));
-        __m128i all_q = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(vq), _mm_loadu_si128(vq + 1)),
-                                      _mm_and_si128(_mm_loadu_si128(vq + 2), _mm_loadu_si128(vq + 3)));
+        const __m128i any_p =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(vp), _mm_loadu_si128(vp + 1)),
+                         _mm_or_si128(_mm_loadu_si128(vp + 2), _mm_loadu_si128(vp + 3)));
+        const __m128i all_q =
+            _mm_and_si128(_mm_and_si128(_mm_loadu_si128(vq), _mm_loadu_si128(vq + 1)),
+                          _mm_and_si128(_mm_loadu_si128(vq + 2), _mm_loadu_si128(vq + 3)));
         const __m128i unchanged = _mm_and_si128(
             _mm_cmpeq_epi32(any_p, _mm_setzero_si128()),
             _mm_cmpeq_epi32(all_q, _mm_set1_epi32(static_cast<int>(kRgbMask))));
@@ -805,17 +871,13 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                 } while (at < n && block_changes(P + at, Q + at, count));
                 pieces_[static_cast<std::size_t>(pieces++)] = Piece{begin, at};
             }
-            for (int row = y; row < y_end; ++row) {
-                std::uint32_t* dst =
-                    target_.pixels + static_cast<std::ptrdiff_t>(row) * target_.pitch + px0;
-                for (int k = 0; k < pieces; ++k) {
-                    const Piece& piece = pieces_[static_cast<std::size_t>(k)];
-                    const int length = piece.end - piece.begin;
-                    if (add_only)
-                        kernel.add(dst + piece.begin, P + piece.begin, length);
-                    else
-                        kernel.general(dst + piece.begin, P + piece.begin, Q + piece.begin, length);
-                }
+            std::uint32_t* dst =
+                target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
+            const SpanKernels::Rows blend = add_only ? kernel.add_rows : kernel.general_rows;
+            for (int k = 0; k < pieces; ++k) {
+                const Piece& piece = pieces_[static_cast<std::size_t>(k)];
+                blend(dst + piece.begin, target_.pitch, y_end - y, P + piece.begin,
+                      Q + piece.begin, piece.end - piece.begin);
             }
             y = y_end;
         }
