@@ -19,8 +19,16 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE out)
 string(REGEX MATCH "Done [0-9]+ runs in [0-9]+ second" done "${out}")
-string(REGEX MATCH "stat::peak_rss_mb: *[0-9]+" rss "${out}")
-string(REGEX MATCH "cov: [0-9]+ ft: [0-9]+" coverage "${out}")
+set(rss "")
+if(out MATCHES "stat::peak_rss_mb: *([0-9]+)")
+  set(rss "peak RSS ${CMAKE_MATCH_1} MB")
+endif()
+# The last progress line has the final coverage and corpus.
+string(REGEX MATCHALL "cov: [0-9]+ ft: [0-9]+ corp: [0-9]+" progress "${out}")
+set(coverage "")
+if(progress)
+  list(GET progress -1 coverage)
+endif()
 if(NOT status EQUAL 0)
   message("${out}")
   message(FATAL_ERROR "the fuzzer found a fault (status ${status}); its input is in ${WORK}")

@@ -316,8 +316,8 @@ void fuzz_one(const std::uint8_t* data, std::size_t size) {
         cw::ini_close(p);
     }
 
-    // 6. Raw writes: keys and values cut from the input at its line ends,
-    // line-end bytes and all. Only the size of the rendering is promised.
+    // 6. Raw writes: keys and values cut from the input at its line feeds,
+    // other line-end bytes and all, rendered exactly as written.
     cw::ini_create(p, "raw.ini");
     std::vector<std::string> pieces;
     for (std::size_t at = 0; at <= size && pieces.size() < 16;) {

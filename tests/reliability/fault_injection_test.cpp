@@ -5,6 +5,7 @@
 // or too long to use.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +121,15 @@ TEST(Faults, TextureCreationAlwaysFails) {
     EXPECT_EQ(run.platform.textures_created(), 0);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(run.platform.double_frees(), 0);
+    int attempts = 0, lives = 0;
+    for (int slot = 0; slot < kImageTableSize; ++slot) {
+        attempts += log.attempts[slot];
+        lives += log.lives[slot];
+    }
+    std::printf(
+        "textures always failing: 12000 steps, %d frames rendered untextured (%d of them "
+        "lit), %d layers, %d attempts, %d on images retired and picked again\n",
+        rendered, lit, lives, attempts, log.reused_after_retiring);
 }
 
 // One creation in three fails (the atlas's included): each slot keeps what
@@ -161,6 +171,12 @@ TEST(Faults, TextureCreationFailsOneTimeInThree) {
     EXPECT_GT(textured_layers, 0);
     EXPECT_GT(untextured_layers, 0);
     EXPECT_GT(log.reused_after_retiring, 0);
+    std::printf(
+        "textures failing one time in three: 12000 steps, %d layers textured, %d "
+        "untextured, %d attempts on images retired and picked again, %d textures "
+        "created\n",
+        textured_layers, untextured_layers, log.reused_after_retiring,
+        run.platform.textures_created());
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(run.platform.textures_alive(), 0);
     EXPECT_EQ(run.platform.textures_created(), run.platform.textures_freed());
