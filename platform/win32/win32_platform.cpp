@@ -217,7 +217,11 @@ void Win32Platform::timer_end_period(std::uint32_t ms) { timeEndPeriod(ms); }
 void Win32Platform::window_open(int client_width, int client_height, const char* title) {
     register_window_classes();
     if (window_ != nullptr) window_close();
-    RECT frame{0, 0, client_width, client_height};
+    // A settings width far beyond any screen must not overflow the frame
+    // arithmetic; the display that follows refuses such a size anyway.
+    constexpr int kLargestClient = 32767;
+    RECT frame{0, 0, std::clamp(client_width, 0, kLargestClient),
+               std::clamp(client_height, 0, kLargestClient)};
     AdjustWindowRect(&frame, kWindowStyle, FALSE);
     const int screen_width = GetSystemMetrics(SM_CXSCREEN);
     const int screen_height = GetSystemMetrics(SM_CYSCREEN);
