@@ -318,20 +318,32 @@ void BM_layer_pixman(benchmark::State& state) {
 // The worst frame: the step on which a new layer's texture is created. The
 // fifth slot's texture is released between frames (outside the timing), as
 // a retired layer's would have been, and the frame creates it again.
+//
+// A layer's fade starts at sin(pi) = 0, so on the frame that creates its
+// texture the new layer is drawn with brightness (or alpha) 0. "as the
+// program has it" draws it so; "new layer at full strength" keeps the
+// scene's colour, an upper bound no running program meets.
 void BM_worst_frame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool as_spawned = state.range(2) != 0;
     ArtScene& s = scene(w, h);
-    const int slot = kSceneLayers[std::size(kSceneLayers) - 1].slot;
-    ImageSlot& image = s.p.catalogue.image_table[static_cast<std::size_t>(slot)];
+    const SceneLayer& fifth = kSceneLayers[std::size(kSceneLayers) - 1];
+    ImageSlot& image = s.p.catalogue.image_table[static_cast<std::size_t>(fifth.slot)];
+    SceneLayer first_frame = fifth;
+    first_frame.colour = fifth.blend_mode == 0 ? 0x00FFFFFFu : 0xFF000000u;
     for (auto _ : state) {
         state.PauseTiming();
-        free_texture(s.p, kSlotTextureBase + slot);
+        free_texture(s.p, kSlotTextureBase + fifth.slot);
         image.texture = nullptr;
         image.loaded = 0;  // still wanted: the frame creates it
         state.ResumeTiming();
-        s.render();
+        s.queue();
+        if (as_spawned) s.queue_layer(first_frame);
+        render_frame(s.p);
+        s.p.render.quad_list.clear();
         benchmark::ClobberMemory();
     }
+    state.SetLabel(as_spawned ? "as the program has it" : "new layer at full strength");
 }
 
 void frame_sizes(benchmark::internal::Benchmark* b) {
@@ -344,7 +356,11 @@ BENCHMARK(BM_frame_pixman)->Apply(frame_sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_memory_floor)->Apply(frame_sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_layer_device)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_layer_pixman)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_worst_frame)->Args({1920, 1080})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_worst_frame)
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->ArgNames({"w", "h", "spawned"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cw::bench

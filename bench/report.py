@@ -41,6 +41,8 @@ def time_log(path):
         return m.group(1).strip() if m else None
 
     wall = field("Elapsed (wall clock) time (h:mm:ss or m:ss)")
+    if wall is None:  # still running, or failed
+        return None
     parts = [float(p) for p in wall.split(":")]
     seconds = 0.0
     for p in parts:
@@ -109,10 +111,12 @@ def section_texture(runs):
 
 def section_worst(runs):
     print("### The worst frame (creates a texture), 1920x1080\n")
-    print("| build | CPU per frame | typical frame (same run) |")
-    print("|---|---|---|")
+    print("| build | as the program has it (new layer at 0) | new layer at full strength | "
+          "typical frame (same run) |")
+    print("|---|---|---|---|")
     for label, m in runs:
-        print(f"| {label} | {fmt(get(m, 'BM_worst_frame/w:1920/h:1080'))} | "
+        print(f"| {label} | {fmt(get(m, 'BM_worst_frame/w:1920/h:1080/spawned:1'))} | "
+              f"{fmt(get(m, 'BM_worst_frame/w:1920/h:1080/spawned:0'))} | "
               f"{fmt(get(m, 'BM_frame_device/w:1920/h:1080'))} |")
     print()
 
