@@ -374,6 +374,18 @@ struct SoftwareDevice::Pipeline {
         return out;
     }
 
+    // Whether stage 0's colour and alpha come out the same for every texel
+    // with this diffuse colour: no texture operand, or one multiplied by a
+    // diffuse operand that is 0.
+    bool terms_ignore_texture(std::uint32_t diffuse) const {
+        auto fixed = [](Operand first, Operand second, bool diffuse_zero) {
+            if (first != kFromTexture && second != kFromTexture) return true;
+            return diffuse_zero && (first == kFromDiffuse || second == kFromDiffuse);
+        };
+        return fixed(colour_a, colour_b, (diffuse & kRgbMask) == 0) &&
+               fixed(alpha_a, alpha_b, (diffuse >> 24) == 0);
+    }
+
     bool is_keyed(std::uint32_t raw_texel) const {
         return keyed && (raw_texel & key_mask) == key;
     }
@@ -786,6 +798,15 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
         std::fill(Q, Q + n, q);
         blend_rows(py0, py1);
         return true;
+    }
+
+    // A layer at the very start or end of its fade has a diffuse colour that
+    // makes every texel's terms the same, and those change nothing: there is
+    // nothing to draw, and no span to build.
+    if (pipe.terms_ignore_texture(diffuse)) {
+        std::uint32_t p, q;
+        pipe.span_terms(pipe.alpha_fill, diffuse, p, q);
+        if (p == 0 && q == kRgbMask) return true;
     }
 
     // A new generation empties the term cache for this quad.
