@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/headless/png_writer.h"
 #include "tools/render/render_options.h"
 
@@ -79,10 +81,10 @@ TEST(RenderToolOptions, ChoosesFramesAndNamesThem) {
 class RenderToolRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps builds that test side by side out of each other's folders.
         dir_ = fs::temp_directory_path() /
-               ("cw-render-" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()));
+               ("cw-render-" + std::to_string(getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
