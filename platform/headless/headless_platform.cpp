@@ -197,15 +197,17 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
     }
     if (refused) return false;
 
-    try {
-        std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        back_.assign(pixels, 0u);
-        front_.assign(pixels, 0u);
-    } catch (const std::bad_alloc&) {
-        back_.clear();
-        front_.clear();
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    back_.reset();
+    front_.reset();
+    back_ = PixelMemory::zeroed(pixels);
+    front_ = PixelMemory::zeroed(pixels);
+    if (back_.empty() || front_.empty()) {
+        back_.reset();
+        front_.reset();
         return false;
     }
+    back_black_ = front_black_ = true;
     display_kind_ = kind;
     display_width_ = width;
     display_height_ = height;
@@ -248,7 +250,13 @@ void HeadlessPlatform::display_close() {
 
 void HeadlessPlatform::display_clear(std::uint32_t rgb) {
     if (display_kind_ == DisplayKind::none) return;
+    // Until a device exists only clears write the buffers, so one known to
+    // be black need not be filled with black again (the full screen's
+    // opening clears of every buffer, on memory that is already zero).
+    const bool black = (rgb & 0x00FFFFFFu) == 0;
+    if (!device_ && black && back_black_) return;
     fill_framebuffer(back_target(), rgb);
+    back_black_ = !device_ && black;
 }
 
 void HeadlessPlatform::display_present() {
@@ -275,7 +283,17 @@ void HeadlessPlatform::display_present() {
             }
         }
     }
-    std::copy(back_.begin(), back_.end(), front_.begin());
+    if (display_kind_ == DisplayKind::fullscreen) {
+        // A flip: the buffers trade places, and the back buffer holds the
+        // picture shown before, as a flip chain's does.
+        std::swap(back_, front_);
+        std::swap(back_black_, front_black_);
+        if (device_) device_->set_target_pixels(back_.data());
+    } else {
+        // A window's blit leaves the back buffer as it was.
+        std::copy(back_.begin(), back_.end(), front_.begin());
+        front_black_ = back_black_;
+    }
     ++presents_;
     if (display_kind_ == DisplayKind::windowed) {
         last_windowed_present_us_ = now_us();
@@ -318,6 +336,7 @@ bool HeadlessPlatform::device_exists() { return device_ != nullptr; }
 bool HeadlessPlatform::device_create() {
     if (display_kind_ == DisplayKind::none) return false;
     device_ = std::make_unique<SoftwareDevice>(back_target());
+    back_black_ = front_black_ = false;  // the device may draw into either from now on
     return true;
 }
 

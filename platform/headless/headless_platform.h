@@ -92,7 +92,7 @@ public:
     // close they keep the last picture until the next open.
     FrameView back_buffer() const;
     FrameView front_buffer() const;
-    int presents() const { return presents_; }          // buffers shown (copied to the front)
+    int presents() const { return presents_; }  // pictures shown (a window's copied, a full screen flipped)
     int presents_skipped() const { return presents_skipped_; }  // full screen, while inactive
     int display_opens() const { return display_opens_; }        // attempts, of either kind
     int fullscreen_bits_per_pixel() const { return fs_bits_; }
@@ -232,7 +232,8 @@ private:
 
     DisplayKind display_kind_ = DisplayKind::none;
     int display_width_ = 0, display_height_ = 0;
-    std::vector<std::uint32_t> back_, front_;
+    PixelMemory back_, front_;  // black when the display opens
+    bool back_black_ = false, front_black_ = false;  // known all black (no device yet)
     bool active_ = true;
     int display_opens_ = 0, windowed_opens_ = 0, fullscreen_opens_ = 0;
     int presents_ = 0, presents_skipped_ = 0;

@@ -510,11 +510,9 @@ std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, 
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     auto texture = std::shared_ptr<SoftwareTexture>(new (std::nothrow) SoftwareTexture);
     if (!texture) return nullptr;
-    try {
-        texture->texels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    texture->texels =
+        PixelMemory::uninitialised(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (texture->texels.empty()) return nullptr;
     texture->width = width;
     texture->height = height;
     texture->alpha = alpha;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/headless/frame_view.h"
+#include "platform/headless/pixel_memory.h"
 #include "platform/platform.h"
 
 namespace cw {
@@ -37,28 +38,6 @@ struct Framebuffer {
 // DirectDraw's colour fill of a whole surface.
 void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb);
 
-// Leaves new elements of a vector uninitialised. A texture's creator writes
-// every texel before anything draws it, and zero-filling 4 MiB first costs
-// as much again as decoding an art image into it.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <typename U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-
 // A texture surface in memory: 32 bits per texel, X8R8G8B8, or A8R8G8B8 when
 // created with alpha. Texels of an X8R8G8B8 surface read as opaque whatever
 // their top byte holds. A new surface's texels are undefined until written,
@@ -69,8 +48,10 @@ struct SoftwareTexture {
     bool alpha = false;
     bool has_colour_key = false;
     std::uint32_t colour_key = 0;  // in the surface's own format
-    // width * height, top row first
-    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> texels;
+    // width * height, top row first. Not zero-filled: the creator writes
+    // every texel before anything draws it, and filling 4 MiB first costs as
+    // much again as decoding an art image into it.
+    PixelMemory texels;
 
     PixelFormat format() const;
     // Null when the size is unusable or the memory cannot be had.
@@ -84,6 +65,8 @@ public:
     explicit SoftwareDevice(const Framebuffer& target);
 
     void set_target(const Framebuffer& target);
+    // The same target's memory moved (a flip): the viewport and every state stay.
+    void set_target_pixels(std::uint32_t* pixels) { target_.pixels = pixels; }
     const Framebuffer& target() const { return target_; }
 
     bool begin_scene();  // false when a scene is already open

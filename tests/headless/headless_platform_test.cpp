@@ -57,6 +57,33 @@ TEST(HeadlessDisplay, PresentCopiesTheBackBufferAndClearFillsIt) {
     EXPECT_EQ(hp.front_buffer().at(0, 0), 0x336699u);
 }
 
+TEST(HeadlessDisplay, FullScreenPresentFlipsAndTheDeviceDrawsIntoTheNewBackBuffer) {
+    HeadlessPlatform hp(quiet());
+    ASSERT_TRUE(hp.display_open_fullscreen(4, 2, 32, "t", 0, 0));
+    hp.display_clear(0xFF0000);
+    hp.display_present();
+    EXPECT_EQ(hp.front_buffer().at(3, 1), 0xFF0000u);
+    EXPECT_EQ(hp.back_buffer().at(3, 1), 0u);  // the picture shown before
+    hp.display_clear(0x00FF00);
+    hp.display_present();
+    EXPECT_EQ(hp.front_buffer().at(0, 0), 0x00FF00u);
+    EXPECT_EQ(hp.back_buffer().at(0, 0), 0xFF0000u);
+    hp.display_clear(0);  // black over red: not taken for a buffer still black
+    EXPECT_EQ(hp.back_buffer().at(0, 0), 0u);
+
+    // After a flip the device's target is the other buffer, its viewport kept.
+    ASSERT_TRUE(hp.device_create());
+    hp.device_set_viewport(Viewport{1, 0, 2, 2, 0.0f, 1.0f});
+    hp.display_present();
+    hp.device_clear(1, 0x0000FF, 1.0f, 0);
+    const FrameView back = hp.back_buffer();
+    EXPECT_EQ(back.at(0, 0), 0x00FF00u);
+    EXPECT_EQ(back.at(1, 0), 0x0000FFu);
+    EXPECT_EQ(back.at(2, 1), 0x0000FFu);
+    EXPECT_EQ(back.at(3, 1), 0x00FF00u);
+    EXPECT_EQ(hp.front_buffer().at(1, 0), 0u);
+}
+
 TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
     HeadlessPlatform hp(quiet());
     // The full-screen window hides the cursor once; closing shows it once.

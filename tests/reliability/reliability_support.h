@@ -177,12 +177,13 @@ inline ::testing::AssertionResult art_and_textures_sound(const Program& p,
     return ::testing::AssertionSuccess();
 }
 
-// Bytes the live textures hold.
+// Bytes the live textures hold on the heap (surfaces mapped from the system
+// are not part of heap_in_use).
 inline std::size_t texture_bytes(const HeadlessPlatform& platform) {
     std::size_t bytes = 0;
     auto add = [&](int number) {
-        if (const SoftwareTexture* t = platform.texture(number))
-            bytes += t->texels.capacity() * sizeof(std::uint32_t);
+        const SoftwareTexture* t = platform.texture(number);
+        if (t != nullptr && t->texels.from_heap()) bytes += t->texels.size() * sizeof(std::uint32_t);
     };
     add(kAtlasTextureNumber);
     for (int slot = 0; slot < kImageTableSize; ++slot) add(kSlotTextureBase + slot);
