@@ -71,6 +71,8 @@ void HeadlessPlatform::set_pointer_desktop(int x, int y) {
 // --- what happened -------------------------------------------------------------
 FrameView HeadlessPlatform::back_buffer() const {
     if (back_.empty()) return FrameView{nullptr, 0, 0, 0};
+    // The picture is the same whether a waiting fill is done now or later.
+    const_cast<HeadlessPlatform*>(this)->flush_fill();
     return FrameView{back_.data(), display_width_, display_height_, display_width_};
 }
 
@@ -208,6 +210,7 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
         return false;
     }
     back_black_ = front_black_ = true;
+    pending_fill_.reset();
     display_kind_ = kind;
     display_width_ = width;
     display_height_ = height;
@@ -233,6 +236,7 @@ bool HeadlessPlatform::display_open_fullscreen(int width, int height, int bits_p
 
 void HeadlessPlatform::display_close() {
     if (display_kind_ == DisplayKind::none) return;
+    flush_fill();
     device_.reset();
     for (auto& [number, entry] : textures_) {
         live_.erase(entry.id);
@@ -255,12 +259,21 @@ void HeadlessPlatform::display_clear(std::uint32_t rgb) {
     // opening clears of every buffer, on memory that is already zero).
     const bool black = (rgb & 0x00FFFFFFu) == 0;
     if (!device_ && black && back_black_) return;
-    fill_framebuffer(back_target(), rgb);
+    // The fill waits for the next write: the frame's device clear of the
+    // viewport follows at once, and the two are then done in one pass.
+    pending_fill_ = rgb & 0x00FFFFFFu;
     back_black_ = !device_ && black;
+}
+
+void HeadlessPlatform::flush_fill() {
+    if (!pending_fill_) return;
+    fill_framebuffer(back_target(), *pending_fill_);
+    pending_fill_.reset();
 }
 
 void HeadlessPlatform::display_present() {
     if (display_kind_ == DisplayKind::none) return;
+    flush_fill();
     if (display_kind_ == DisplayKind::fullscreen) {
         // Messages first (a headless window has none), then the flip, only
         // while the display is active.
@@ -360,7 +373,14 @@ void HeadlessPlatform::device_set_viewport(const Viewport& viewport) {
 
 void HeadlessPlatform::device_clear(std::uint32_t flags, std::uint32_t colour, float,
                                     std::uint32_t) {
-    if (device_) device_->clear(flags, colour);
+    if (!device_) return;
+    if (pending_fill_ && (flags & D3DCLEAR_TARGET) != 0) {
+        fill_around(back_target(), *pending_fill_, device_->viewport(), colour);
+        pending_fill_.reset();
+        return;
+    }
+    flush_fill();
+    device_->clear(flags, colour);
 }
 
 void HeadlessPlatform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
@@ -372,7 +392,9 @@ void HeadlessPlatform::device_set_texture(std::uint32_t stage, TextureHandle tex
 void HeadlessPlatform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
                                              const ScreenVertex* vertices, std::uint32_t count,
                                              std::uint32_t) {
-    if (device_) device_->draw_primitive(primitive, fvf, vertices, count);
+    if (!device_) return;
+    flush_fill();
+    device_->draw_primitive(primitive, fvf, vertices, count);
 }
 
 void HeadlessPlatform::device_set_default_colour_key(std::uint32_t rgb) {

@@ -127,7 +127,10 @@ public:
     // The texture registered under a number, null when none.
     const SoftwareTexture* texture(int number) const;
     // The device of the open display, null when none was created.
-    SoftwareDevice* device() { return device_.get(); }
+    SoftwareDevice* device() {
+        flush_fill();  // whatever is drawn through it lands on the cleared buffer
+        return device_.get();
+    }
     int open_files() const { return static_cast<int>(files_.size()); }
 
     // --- Platform ---------------------------------------------------------------
@@ -205,6 +208,7 @@ private:
 
     std::uint64_t now_us();
     Framebuffer back_target();
+    void flush_fill();  // does a display clear still waiting
     std::shared_ptr<SoftwareTexture> lookup(TextureHandle handle);
     bool open_display(DisplayKind kind, int width, int height, int bits_per_pixel);
 
@@ -234,6 +238,7 @@ private:
     int display_width_ = 0, display_height_ = 0;
     PixelMemory back_, front_;  // black when the display opens
     bool back_black_ = false, front_black_ = false;  // known all black (no device yet)
+    std::optional<std::uint32_t> pending_fill_;  // a display clear not yet done
     bool active_ = true;
     int display_opens_ = 0, windowed_opens_ = 0, fullscreen_opens_ = 0;
     int presents_ = 0, presents_skipped_ = 0;

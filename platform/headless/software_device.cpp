@@ -499,6 +499,29 @@ void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb) {
     }
 }
 
+void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& viewport,
+                 std::uint32_t inside) {
+    if (target.pixels == nullptr) return;
+    auto limit = [](std::uint64_t v, int size) {
+        return static_cast<int>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
+    };
+    const int x0 = limit(viewport.dwX, target.width), y0 = limit(viewport.dwY, target.height);
+    const int x1 = limit(std::uint64_t{viewport.dwX} + viewport.dwWidth, target.width);
+    const int y1 = limit(std::uint64_t{viewport.dwY} + viewport.dwHeight, target.height);
+    rgb &= kRgbMask;
+    inside &= kRgbMask;
+    for (int y = 0; y < target.height; ++y) {
+        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+        if (y < y0 || y >= y1 || x0 >= x1) {
+            std::fill(row, row + target.width, rgb);
+            continue;
+        }
+        std::fill(row, row + x0, rgb);
+        std::fill(row + x0, row + x1, inside);
+        std::fill(row + x1, row + target.width, rgb);
+    }
+}
+
 PixelFormat SoftwareTexture::format() const {
     return PixelFormat{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, alpha ? 0xFF000000u : 0u};
 }

@@ -37,6 +37,10 @@ struct Framebuffer {
 
 // DirectDraw's colour fill of a whole surface.
 void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb);
+// The same fill followed by a device clear of `viewport` with `inside`, in
+// one pass over the memory.
+void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& viewport,
+                 std::uint32_t inside);
 
 // A texture surface in memory: 32 bits per texel, X8R8G8B8, or A8R8G8B8 when
 // created with alpha. Texels of an X8R8G8B8 surface read as opaque whatever

@@ -84,6 +84,29 @@ TEST(HeadlessDisplay, FullScreenPresentFlipsAndTheDeviceDrawsIntoTheNewBackBuffe
     EXPECT_EQ(hp.front_buffer().at(1, 0), 0u);
 }
 
+TEST(HeadlessDisplay, DisplayClearThenViewportClearLeavesBothColours) {
+    HeadlessPlatform hp(quiet());
+    ASSERT_TRUE(hp.display_open_fullscreen(5, 4, 32, "t", 0, 0));
+    ASSERT_TRUE(hp.device_create());
+    // Viewports inside, reaching past the edge, and empty.
+    const Viewport viewports[] = {{1, 1, 2, 2, 0.0f, 1.0f}, {3, 2, 100, 100, 0.0f, 1.0f},
+                                  {0, 0, 0, 4, 0.0f, 1.0f}};
+    for (const Viewport& v : viewports) {
+        hp.display_clear(0x112233);
+        hp.device_set_viewport(v);
+        hp.device_clear(1, 0xFF445566, 1.0f, 0);
+        const FrameView back = hp.back_buffer();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool inside = x >= static_cast<int>(v.dwX) &&
+                                    x < static_cast<int>(v.dwX + v.dwWidth) &&
+                                    y >= static_cast<int>(v.dwY) &&
+                                    y < static_cast<int>(v.dwY + v.dwHeight);
+                EXPECT_EQ(back.at(x, y), inside ? 0x445566u : 0x112233u) << x << "," << y;
+            }
+    }
+}
+
 TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
     HeadlessPlatform hp(quiet());
     // The full-screen window hides the cursor once; closing shows it once.
