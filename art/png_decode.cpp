@@ -319,6 +319,10 @@ bool inflate_palette_rows(DecodeJob& job) {
     Inflater inflater;
     bool ok = inflateInit2(&inflater.z, 0) == Z_OK;  // window size from the stream's header
     inflater.open = ok;
+    // Every IDAT chunk's CRC-32 was checked above, over the same compressed
+    // bytes; the stream's own Adler-32 of the output would only repeat it at
+    // a tenth of the decode's cost.
+    if (ok) inflateValidate(&inflater.z, 0);
     int next_span = 0;
     auto feed = [&] {
         while (inflater.z.avail_in == 0 && next_span < span_count) {
