@@ -121,10 +121,24 @@ def section_worst(runs):
     print()
 
 
+def most_layers(trace):
+    """The most layers alive at once in a chromaweave-render trace, and the first step with that many."""
+    most, step = 0, 0
+    with open(trace) as f:
+        for line in f:
+            entry = json.loads(line)
+            n = len(entry["layers"])
+            if n > most:
+                most, step = n, entry["step"]
+    return most, step
+
+
 def section_process(folders):
     print("### Whole process: chromaweave-render, full screen 1920x1080, no frames written\n")
-    print("| build | steps | wall | CPU | CPU per step | peak RSS |")
-    print("|---|---|---|---|---|---|")
+    print("Each layer alive holds one 1024x1024 texture (4 MiB); the most alive at once is read "
+          "from the run's trace.\n")
+    print("| build | steps | wall | CPU | CPU per step | peak RSS | most layers at once (first at step) |")
+    print("|---|---|---|---|---|---|---|")
     for label, folder in folders:
         for log in sorted(Path(folder).glob("render-*.time"), key=lambda p: int(p.stem.split("-")[1])):
             steps = int(log.stem.split("-")[1])
@@ -132,8 +146,10 @@ def section_process(folders):
             if t is None:
                 continue
             wall, cpu, rss = t
+            layers = log.with_suffix(".layers")
+            most = layers.read_text().strip() if layers.exists() else "—"
             print(f"| {label} | {steps} | {wall:.1f} s | {cpu:.1f} s | "
-                  f"{cpu / steps * 1e3:.2f} ms | {rss:.1f} MB |")
+                  f"{cpu / steps * 1e3:.2f} ms | {rss:.1f} MB | {most} |")
     print()
     print("### Start-up: exec to the first rendered frame (--steps 2), 1920x1080\n")
     print("| build | wall | CPU |")
@@ -148,6 +164,10 @@ def section_process(folders):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--most-layers":
+        most, step = most_layers(sys.argv[2])
+        print(f"{most} ({step})")
+        return
     folders = []
     for arg in sys.argv[1:]:
         label, _, folder = arg.partition("=")

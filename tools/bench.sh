@@ -10,15 +10,18 @@
 #                 this tree's bench/ and assets/, so both builds run the same
 #                 benchmarks on the same art; the runs alternate, so both see
 #                 the same machine
-# --repetitions   repetitions per benchmark (the tables show medians; 9)
-# --steps         lengths of the whole-process runs (10000,100000)
+# --repetitions   repetitions per benchmark, run in random order so that a
+#                 benchmark and its anchors see the same machine (the tables
+#                 show medians; 9)
+# --steps         lengths of the whole-process runs (10000,30000,100000); each
+#                 also writes a trace, to count the layers alive at once
 # --out DIR       where results go (build/perf/results)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 baseline=""
 repetitions=9
-steps="10000,100000"
+steps="10000,30000,100000"
 out="$root/build/perf/results"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,7 +62,8 @@ run_dir=$(mktemp -d)
 trap 'rm -rf "$run_dir"' EXIT
 printf 'Windowed = 0\r\n' >"$run_dir/settings.ini"
 
-bench_args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+bench_args=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
+  --benchmark_report_aggregates_only=true)
 for program in cw_bench_frame cw_bench_texture cw_bench_process; do
   for entry in "${builds[@]}"; do
     label=${entry%%=*}
@@ -78,7 +82,10 @@ for n in "${lengths[@]}"; do
     folder=${entry#*=}
     echo "$label: chromaweave-render --steps $n" >&2
     (cd "$run_dir" && /usr/bin/time -v -o "$out/$label/render-$n.time" \
-      "$folder/tools/render/chromaweave-render" --quiet --steps "$n" --desktop 1920x1080)
+      "$folder/tools/render/chromaweave-render" --quiet --steps "$n" --desktop 1920x1080 \
+      --trace "$run_dir/trace.jsonl")
+    python3 "$root/bench/report.py" --most-layers "$run_dir/trace.jsonl" >"$out/$label/render-$n.layers"
+    rm -f "$run_dir/trace.jsonl"
   done
 done
 
