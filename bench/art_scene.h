@@ -74,6 +74,10 @@ public:
     // The art update's part of a frame: the five slots' draws and the logo.
     void queue() {
         for (const SceneLayer& l : kSceneLayers) queue_layer(l);
+        queue_logo();
+    }
+
+    void queue_logo() {
         queue_quad(p, 0.0f, 0.0f, 320.0f, 320.0f, 0.0f, 0.0f, 512.0f, 512.0f, kLogoColour);
     }
 

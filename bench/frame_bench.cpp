@@ -14,6 +14,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -315,34 +316,66 @@ void BM_layer_pixman(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
-// The worst frame: the step on which a new layer's texture is created. The
-// fifth slot's texture is released between frames (outside the timing), as
-// a retired layer's would have been, and the frame creates it again.
+// The worst frame: the step on which a new layer's texture is created, the
+// new layer being the fifth (the most the art keeps alive) and its image the
+// slowest of the 42 to create, so no step of the program costs more. The
+// texture is released between frames (outside the timing), as a retired
+// layer's would have been, and each frame creates it again.
 //
 // A layer's fade starts at sin(pi) = 0, so on the frame that creates its
 // texture the new layer is drawn with brightness (or alpha) 0. "as the
-// program has it" draws it so; "new layer at full strength" keeps the
-// scene's colour, an upper bound no running program meets.
+// program has it" draws it so; "new layer at full strength" gives it the
+// fifth layer's colour, an upper bound no running program meets.
+int slowest_image_to_create() {
+    static const int slot = [] {
+        HeadlessOptions options;
+        options.echo_message_boxes = false;
+        HeadlessPlatform platform(options);
+        Program p{&platform};
+        platform.device_set_default_colour_key(kTransparentColour);
+        double slowest = 0;
+        int found = 0;
+        for (int image = 0; image < kEmbeddedImageCount - 1; ++image) {
+            double times[5];
+            for (double& t : times) {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(create_texture(p, kSlotTextureBase + image,
+                                                        embedded_images()[image + 1], false));
+                t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                free_texture(p, kSlotTextureBase + image);
+            }
+            std::sort(std::begin(times), std::end(times));
+            if (times[2] > slowest) slowest = times[2], found = image;
+        }
+        return found;
+    }();
+    return slot;
+}
+
 void BM_worst_frame(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const bool as_spawned = state.range(2) != 0;
     ArtScene& s = scene(w, h);
     const SceneLayer& fifth = kSceneLayers[std::size(kSceneLayers) - 1];
-    ImageSlot& image = s.p.catalogue.image_table[static_cast<std::size_t>(fifth.slot)];
-    SceneLayer first_frame = fifth;
-    first_frame.colour = fifth.blend_mode == 0 ? 0x00FFFFFFu : 0xFF000000u;
+    SceneLayer fresh = fifth;
+    fresh.slot = slowest_image_to_create();
+    if (as_spawned) fresh.colour = fifth.blend_mode == 0 ? 0x00FFFFFFu : 0xFF000000u;
+    ImageSlot& image = s.p.catalogue.image_table[static_cast<std::size_t>(fresh.slot)];
     for (auto _ : state) {
         state.PauseTiming();
-        free_texture(s.p, kSlotTextureBase + fifth.slot);
+        free_texture(s.p, kSlotTextureBase + fresh.slot);
         image.texture = nullptr;
-        image.loaded = 0;  // still wanted: the frame creates it
+        image.wanted = 1;
+        image.loaded = 0;  // wanted and not yet made: the frame creates it
         state.ResumeTiming();
-        s.queue();
-        if (as_spawned) s.queue_layer(first_frame);
+        for (std::size_t i = 0; i + 1 < std::size(kSceneLayers); ++i) s.queue_layer(kSceneLayers[i]);
+        s.queue_layer(fresh);
+        s.queue_logo();
         render_frame(s.p);
         s.p.render.quad_list.clear();
         benchmark::ClobberMemory();
     }
+    state.counters["image"] = fresh.slot;
     state.SetLabel(as_spawned ? "as the program has it" : "new layer at full strength");
 }
 

@@ -100,17 +100,24 @@ def section_frame(runs):
 def section_texture(runs):
     print("### Texture creation (the 42 art images, per image)\n")
     print("| build | create_texture | zlib inflate alone | plain libpng | create / inflate | "
-          "libpng / create |")
-    print("|---|---|---|---|---|---|")
+          "libpng / create | slowest image to create |")
+    print("|---|---|---|---|---|---|---|")
     for label, m in runs:
         per = lambda n: None if get(m, n) is None else get(m, n) / 42  # noqa: E731
         c, i, p = per("BM_create_texture"), per("BM_inflate_idat"), per("BM_libpng_plain")
-        print(f"| {label} | {fmt(c)} | {fmt(i)} | {fmt(p)} | {ratio(c, i)} | {ratio(p, c)} |")
+        b = m.get("BM_create_texture", {})
+        slowest = "—"
+        if "slowest_ms" in b:
+            slowest = f"{fmt(b['slowest_ms'])} (image {int(b['slowest_slot'])}, wall time)"
+        print(f"| {label} | {fmt(c)} | {fmt(i)} | {fmt(p)} | {ratio(c, i)} | {ratio(p, c)} | "
+              f"{slowest} |")
     print()
 
 
 def section_worst(runs):
     print("### The worst frame (creates a texture), 1920x1080\n")
+    print("The new layer is the fifth alive and its image the slowest of the 42 to create; "
+          "CPU time per frame.\n")
     print("| build | as the program has it (new layer at 0) | new layer at full strength | "
           "typical frame (same run) |")
     print("|---|---|---|---|")

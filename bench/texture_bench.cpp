@@ -8,6 +8,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -26,15 +28,34 @@ void BM_create_texture(benchmark::State& state) {
     HeadlessPlatform platform(options);
     Program p{&platform};
     platform.device_set_default_colour_key(kTransparentColour);
+    // The slowest image's median over the iterations: the one a new layer
+    // can cost at worst.
+    std::vector<std::vector<double>> each(kArtImages);
     for (auto _ : state) {
         for (int slot = 0; slot < kArtImages; ++slot) {
+            const auto start = std::chrono::steady_clock::now();
             TextureHandle t = create_texture(p, kSlotTextureBase + slot, art_image(slot), false);
             benchmark::DoNotOptimize(t);
+            each[static_cast<std::size_t>(slot)].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
             // Freed at once, as a retiring layer frees its texture before
             // the next one is made: at most a handful live at a time.
             free_texture(p, kSlotTextureBase + slot);
         }
     }
+    double slowest = 0;
+    int slowest_slot = 0;
+    for (int slot = 0; slot < kArtImages; ++slot) {
+        std::vector<double>& times = each[static_cast<std::size_t>(slot)];
+        if (times.empty()) continue;
+        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                         times.end());
+        const double median = times[times.size() / 2];
+        if (median > slowest) slowest = median, slowest_slot = slot;
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_slot"] = slowest_slot;
     state.SetItemsProcessed(state.iterations() * kArtImages);
 }
 
