@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/desktop/gl_engine.h"
 #include "platform/desktop/scancodes.h"
@@ -129,6 +130,8 @@ void DesktopPlatform::start_services() {
         return;
     }
     video_ = true;
+    device_preference_ = device_preference(std::getenv("CHROMAWEAVE_DEVICE"));
+    gl_on_cpu_ = false;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
     {
         // Loading GL makes a first context to learn the extensions; where the
@@ -285,19 +288,36 @@ bool DesktopPlatform::window_is_foreground() {
 
 // ---------------------------------------------------------------------------
 bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, SwapWait wait) {
-    if (gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
+    // A GL that rasterises on the CPU costs far more per frame than the
+    // software device drawing the same picture; once a context has shown
+    // that, later displays go straight to the software device.
+    const bool try_gl = device_preference_ == DevicePreference::gl ||
+                        (device_preference_ == DevicePreference::automatic && !gl_on_cpu_);
+    if (try_gl && gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
         XErrorTrap trap;
-        engine_ = GlEngine::create(window, width, height, wait);
-        if (engine_ && trap.caught(window)) engine_.reset();
+        std::unique_ptr<GlEngine> gl = GlEngine::create(window, width, height, wait);
+        if (gl && trap.caught(window)) gl.reset();
+        if (gl && device_preference_ == DevicePreference::automatic &&
+            is_cpu_rasteriser(gl->renderer().c_str())) {
+            gl_on_cpu_ = true;
+            gl.reset();
+        }
+        engine_ = std::move(gl);
     }
     // Where GL could not even be loaded, SDL's own GL renderers cannot help
-    // either; trying them would only recreate the window.
+    // either; trying them would only recreate the window. Where GL runs on
+    // the CPU they would only add its cost to every frame: the frame goes to
+    // the window's own pixels, and to SDL's renderers only where the window
+    // has none (Wayland).
     if (!engine_) {
         // SDL may try GL for the window's pixels on its own; what fails there
         // it covers with its plain copy, so a caught error is no reason to stop.
         XErrorTrap trap;
-        if (!gl_library_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, gl_library_);
+        if (!gl_library_ || gl_on_cpu_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none,
+                                     gl_library_ && !gl_on_cpu_);
+        if (!engine_ && gl_library_ && gl_on_cpu_)
+            engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, true);
         trap.caught(window);
     }
     engine_name_ = engine_ ? engine_->name() : "";

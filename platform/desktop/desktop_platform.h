@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/device_choice.h"
 #include "platform/desktop/engine.h"
 #include "platform/desktop/test_hooks.h"
 #include "platform/platform.h"
@@ -115,6 +116,8 @@ private:
     TestHooks hooks_;
     bool video_ = false;       // SDL's video subsystem is up
     bool gl_library_ = false;  // an OpenGL library could be loaded
+    DevicePreference device_preference_ = DevicePreference::automatic;  // CHROMAWEAVE_DEVICE
+    bool gl_on_cpu_ = false;  // a GL context showed a renderer running on the CPU
     bool x11_ = false;
 
     SDL_Window* window_ = nullptr;     // the program's window

@@ -358,6 +358,8 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
     }
     if (!engine->gl_.load()) return nullptr;
     const GlApi& gl = engine->gl_;
+    if (const GLubyte* renderer = gl.glGetString(GL_RENDERER); renderer != nullptr)
+        engine->renderer_ = reinterpret_cast<const char*>(renderer);
     // The most demanding variant must compile, or GL cannot be this device.
     constexpr unsigned kProbe = kVariantTextured | kVariantFiltered | kVariantKeyed |
                                 kVariantGouraud | (kPremultipliedAlpha << kVariantModeShift);

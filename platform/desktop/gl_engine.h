@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     void read_back(std::vector<std::uint32_t>& pixels) override;
     void texture_released() override;
     const char* name() const override { return "OpenGL"; }
+    // The context's GL_RENDERER, "" when the driver gives none.
+    const std::string& renderer() const { return renderer_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
 
@@ -89,6 +92,7 @@ private:
     SDL_Window* window_;
     void* context_;
     GlApi gl_;
+    std::string renderer_;
     int width_, height_;
     std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
     Program* current_ = nullptr;

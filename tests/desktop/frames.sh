@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Frames of the OpenGL device against the software device's for the same
 # seed, settings and presentation: frames.sh PROGRAM TOOLS NAME STEPS [SETTINGS...]
-# The software device runs where no GL library can be loaded, which is how
-# the program falls back for real.
+# Mesa's software GL would have the program choose the software device on
+# its own; CHROMAWEAVE_DEVICE=gl keeps the OpenGL device. The software device
+# runs where no GL library can be loaded, which is how the program falls back
+# for real.
 source "$(dirname "$0")/lib.sh"
 name=$3
 steps=$4
@@ -15,7 +17,7 @@ capture() {
     CHROMAWEAVE_TEST_CAPTURE_STEP="$steps" "${@:2}" "$program" >out.txt 2>err.txt || status=$?
   [ "$status" = 0 ] || fail "$1 run ended with status $status"
 }
-capture gl
+capture gl CHROMAWEAVE_DEVICE=gl
 grep -q '(OpenGL)' err.txt || fail "the GL run did not draw with OpenGL"
 capture software SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1
 grep -q '(software)' err.txt || fail "the fallback run did not draw with the software device"
