@@ -10,50 +10,9 @@
 
 namespace cw::desktop {
 
+using namespace fixed_function;
+
 namespace {
-
-// Direct3D 7 values beyond those the seam names.
-enum : std::uint32_t {
-    kBlendZero = 1,
-    kBlendDestAlpha = 7,
-    kBlendInvDestAlpha = 8,
-    kBlendDestColour = 9,
-    kBlendInvDestColour = 10,
-    kBlendSrcAlphaSat = 11,
-    kBlendBothSrcAlpha = 12,
-    kBlendBothInvSrcAlpha = 13,
-
-    kCullClockwise = 2,
-    kCullCounterClockwise = 3,
-
-    kTssAddressU = 13,
-    kTssAddressV = 14,
-    kAddressWrap = 1,
-    kAddressMirror = 2,
-
-    kArgSelectMask = 0x0F,
-    kArgCurrent = 1,
-};
-
-constexpr std::uint32_t kMaxStages = 8;
-
-// Where a stage-0 operand comes from; the numbers are the shader's.
-enum Operand : int { kFromTexture = 0, kFromDiffuse = 1, kFromOne = 2 };
-
-// Blend factors once an X8R8G8B8 target's constant destination alpha is
-// folded away; the first six are the shader's numbers.
-enum Factor : int {
-    kZero = 0,
-    kOne = 1,
-    kSrcColour = 2,
-    kInvSrcColour = 3,
-    kSrcAlpha = 4,
-    kInvSrcAlpha = 5,
-    kDstColour = 6,
-    kInvDstColour = 7,
-};
-
-bool needs_destination(Factor f) { return f == kDstColour || f == kInvDstColour; }
 
 GLenum gl_factor(Factor f) {
     switch (f) {
@@ -288,32 +247,6 @@ enum : unsigned {
     kVariantModeShift = 6,  // two bits of OutputMode
 };
 
-std::int32_t clamp_index(double t) {
-    // Far outside any texture: keeps the conversion defined for wild input.
-    if (!(t > -1.0e9)) return -1000000000;
-    if (t > 1.0e9) return 1000000000;
-    return static_cast<std::int32_t>(std::floor(t));
-}
-
-std::int32_t address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
-    if (mode == kAddressWrap) {
-        std::int32_t m = i % size;
-        return m < 0 ? m + size : m;
-    }
-    if (mode == kAddressMirror) {
-        std::int32_t period = 2 * size;
-        std::int32_t m = i % period;
-        if (m < 0) m += period;
-        return m < size ? m : period - 1 - m;
-    }
-    // Clamp, and border (which the program never uses) taken as clamp.
-    return std::clamp(i, 0, size - 1);
-}
-
-std::uint32_t clamp_to(std::uint64_t v, int size) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -325,19 +258,9 @@ struct GlEngine::Program {
     float frame_top_value = -1.0f;  // what frame_top holds in this program
 };
 
-struct GlEngine::Pipeline {
+struct GlEngine::Pipeline : StageSetup {
     const DesktopTexture* texture = nullptr;
     const SoftwareTexture* surface = nullptr;
-    Operand colour_a = kFromTexture, colour_b = kFromDiffuse;
-    Operand alpha_a = kFromDiffuse, alpha_b = kFromOne;
-    bool blending = false;
-    Factor src = kOne, dst = kZero;
-    bool dst_dependent = false;
-    bool keyed = false;
-    std::uint32_t key = 0, key_mask = 0;
-    bool mag_linear = false, min_linear = false;
-    std::uint32_t address_u = kAddressWrap, address_v = kAddressWrap;
-    std::uint32_t cull = kCullCounterClockwise;
 };
 
 std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int height,
@@ -538,34 +461,10 @@ GlEngine::Program* GlEngine::use(unsigned variant) {
 }
 
 // ---------------------------------------------------------------------------
-// Device states, stored as set, with Direct3D 7's defaults, so that a draw
-// before any state is set behaves as it would there.
+// A fresh device: Direct3D 7's default states, the whole back buffer as the
+// viewport, no texture, no scene.
 void GlEngine::reset_states() {
-    render_states_.clear();
-    stage_states_.clear();
-    render_states_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
-    render_states_[D3DRENDERSTATE_DESTBLEND] = kBlendZero;
-    render_states_[D3DRENDERSTATE_CULLMODE] = kCullCounterClockwise;
-    render_states_[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
-    render_states_[D3DRENDERSTATE_COLORKEYENABLE] = 0;
-    render_states_[D3DRENDERSTATE_LIGHTING] = 1;
-    render_states_[D3DRENDERSTATE_AMBIENT] = 0;
-    for (std::uint32_t stage = 0; stage < kMaxStages; ++stage) {
-        auto set = [&](std::uint32_t state, std::uint32_t value) {
-            stage_states_[stage << 16 | state] = value;
-        };
-        set(D3DTSS_COLOROP, stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
-        set(D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        set(D3DTSS_COLORARG2, kArgCurrent);
-        set(D3DTSS_ALPHAOP, stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
-        set(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        set(D3DTSS_ALPHAARG2, kArgCurrent);
-        set(D3DTSS_ADDRESS, kAddressWrap);
-        set(kTssAddressU, kAddressWrap);
-        set(kTssAddressV, kAddressWrap);
-        set(D3DTSS_MAGFILTER, D3DTFG_POINT);
-        set(D3DTSS_MINFILTER, D3DTFN_POINT);
-    }
+    states_.reset();
     viewport_ = Viewport{
         0, 0, static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_), 0.0f, 1.0f};
     texture_.reset();
@@ -591,28 +490,12 @@ bool GlEngine::begin_scene() {
 void GlEngine::end_scene() { in_scene_ = false; }
 
 void GlEngine::set_render_state(std::uint32_t state, std::uint32_t value) {
-    render_states_[state] = value;
+    states_.set_render_state(state, value);
 }
 
 void GlEngine::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
                                        std::uint32_t value) {
-    if (stage >= kMaxStages) return;
-    stage_states_[stage << 16 | state] = value;
-    // The Direct3D 6 style address state sets both directions.
-    if (state == D3DTSS_ADDRESS) {
-        stage_states_[stage << 16 | kTssAddressU] = value;
-        stage_states_[stage << 16 | kTssAddressV] = value;
-    }
-}
-
-std::uint32_t GlEngine::render_state(std::uint32_t state) const {
-    auto it = render_states_.find(state);
-    return it == render_states_.end() ? 0 : it->second;
-}
-
-std::uint32_t GlEngine::stage_state(std::uint32_t stage, std::uint32_t state) const {
-    auto it = stage_states_.find(stage << 16 | state);
-    return it == stage_states_.end() ? 0 : it->second;
+    states_.set_stage_state(stage, state, value);
 }
 
 void GlEngine::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
@@ -621,14 +504,7 @@ void GlEngine::set_texture(std::uint32_t stage, std::shared_ptr<DesktopTexture> 
     if (stage == 0) texture_ = std::move(texture);
 }
 
-GlEngine::Clip GlEngine::clip_rect() const {
-    Clip c;
-    c.x0 = static_cast<int>(clamp_to(viewport_.dwX, width_));
-    c.y0 = static_cast<int>(clamp_to(viewport_.dwY, height_));
-    c.x1 = static_cast<int>(clamp_to(std::uint64_t{viewport_.dwX} + viewport_.dwWidth, width_));
-    c.y1 = static_cast<int>(clamp_to(std::uint64_t{viewport_.dwY} + viewport_.dwHeight, height_));
-    return c;
-}
+GlEngine::Clip GlEngine::clip_rect() const { return viewport_pixels(viewport_, width_, height_); }
 
 // The GL row of the back buffer's top edge. The back buffer sits at the top
 // left of the drawable: GL counts rows from the bottom, the device from the
@@ -739,87 +615,7 @@ bool GlEngine::bind_texture(const DesktopTexture* texture) {
 void GlEngine::resolve(Pipeline& pipe) const {
     pipe.texture = texture_.get();
     pipe.surface = texture_ ? texture_->surface.get() : nullptr;
-
-    auto arg = [&](std::uint32_t state) {
-        std::uint32_t a = stage_state(0, state) & kArgSelectMask;
-        // Stage 0's current colour is the diffuse colour; other arguments
-        // are outside the subset and read as diffuse.
-        return a == D3DTA_TEXTURE ? kFromTexture : kFromDiffuse;
-    };
-    auto operands = [&](std::uint32_t op_state, std::uint32_t arg1, std::uint32_t arg2,
-                        Operand& first, Operand& second) {
-        switch (stage_state(0, op_state)) {
-            case D3DTOP_DISABLE:
-                first = kFromDiffuse, second = kFromOne;
-                break;
-            case D3DTOP_SELECTARG1:
-                first = arg(arg1), second = kFromOne;
-                break;
-            case D3DTOP_SELECTARG2:
-                first = arg(arg2), second = kFromOne;
-                break;
-            default:
-                first = arg(arg1), second = arg(arg2);
-                break;  // MODULATE
-        }
-    };
-    operands(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, pipe.colour_a, pipe.colour_b);
-    operands(D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, pipe.alpha_a, pipe.alpha_b);
-
-    pipe.blending = render_state(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
-    if (pipe.blending) {
-        auto factor = [](std::uint32_t value, bool source) {
-            switch (value) {
-                case kBlendZero:
-                    return kZero;
-                case D3DBLEND_ONE:
-                    return kOne;
-                case D3DBLEND_SRCCOLOR:
-                    return kSrcColour;
-                case D3DBLEND_INVSRCCOLOR:
-                    return kInvSrcColour;
-                case D3DBLEND_SRCALPHA:
-                    return kSrcAlpha;
-                case D3DBLEND_INVSRCALPHA:
-                    return kInvSrcAlpha;
-                // The back buffer has no alpha: its alpha reads as one.
-                case kBlendDestAlpha:
-                    return kOne;
-                case kBlendInvDestAlpha:
-                    return kZero;
-                case kBlendDestColour:
-                    return kDstColour;
-                case kBlendInvDestColour:
-                    return kInvDstColour;
-                case kBlendSrcAlphaSat:
-                    return kZero;  // min(As, 1 - Ad) with Ad = 1
-                default:
-                    return source ? kOne : kZero;
-            }
-        };
-        std::uint32_t s = render_state(D3DRENDERSTATE_SRCBLEND);
-        pipe.src = factor(s, true);
-        pipe.dst = factor(render_state(D3DRENDERSTATE_DESTBLEND), false);
-        if (s == kBlendBothSrcAlpha) pipe.src = kSrcAlpha, pipe.dst = kInvSrcAlpha;
-        if (s == kBlendBothInvSrcAlpha) pipe.src = kInvSrcAlpha, pipe.dst = kSrcAlpha;
-    } else {
-        pipe.src = kOne;
-        pipe.dst = kZero;
-    }
-    pipe.dst_dependent = needs_destination(pipe.src) || needs_destination(pipe.dst);
-
-    pipe.keyed = false;
-    if (pipe.surface != nullptr) {
-        pipe.key_mask = pipe.surface->alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-        pipe.keyed =
-            render_state(D3DRENDERSTATE_COLORKEYENABLE) != 0 && pipe.surface->has_colour_key;
-        pipe.key = pipe.surface->colour_key & pipe.key_mask;
-    }
-    pipe.mag_linear = stage_state(0, D3DTSS_MAGFILTER) != D3DTFG_POINT;
-    pipe.min_linear = stage_state(0, D3DTSS_MINFILTER) != D3DTFN_POINT;
-    pipe.address_u = stage_state(0, kTssAddressU);
-    pipe.address_v = stage_state(0, kTssAddressV);
-    pipe.cull = render_state(D3DRENDERSTATE_CULLMODE);
+    resolve_stage(states_, pipe.surface, pipe);
 }
 
 // The blender settings of one draw call and the switches its variants share.
@@ -906,31 +702,17 @@ void GlEngine::draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVert
 }
 
 // The texel taps of each covered column and row of a quad, as the software
-// device computes them: t = base + ((pixel - p1) * span) / length in double
-// precision, the nearest texel floor(t), the filter pair around t - 0.5 and
-// its weight in 1/256, each put through the addressing mode.
-void GlEngine::upload_taps(const Pipeline& pipe, double x1, double width, double base_u,
-                           double span_u, int px0, int columns, double y1, double height,
-                           double base_v, double span_v, int py0, int rows, bool linear) {
+// device computes them.
+void GlEngine::upload_taps(const Pipeline& pipe, const RectangleTexels& map,
+                           const PixelRect& pixels) {
+    const int columns = pixels.x1 - pixels.x0, rows = pixels.y1 - pixels.y0;
     const int size = std::max(columns, rows);
-    taps_.assign(static_cast<std::size_t>(size) * 8, 0);
-    auto fill = [&](int line, double p1, double length, double base, double span, int first,
-                    int count, int texels, std::uint32_t mode) {
-        std::int32_t* out = taps_.data() + static_cast<std::size_t>(line) * size * 4;
-        for (int k = 0; k < count; ++k, out += 4) {
-            const double t = base + ((first + k - p1) * span) / length;
-            out[0] = address(clamp_index(t), texels, mode);
-            if (!linear) continue;
-            const double s = t - 0.5;
-            const std::int32_t i0 = clamp_index(s);
-            const double frac = std::isfinite(s) ? s - std::floor(s) : 0.0;
-            out[1] = address(i0, texels, mode);
-            out[2] = address(i0 + 1, texels, mode);
-            out[3] = static_cast<std::int32_t>(frac * 256.0 + 0.5);
-        }
-    };
-    fill(0, x1, width, base_u, span_u, px0, columns, pipe.surface->width, pipe.address_u);
-    fill(1, y1, height, base_v, span_v, py0, rows, pipe.surface->height, pipe.address_v);
+    static_assert(sizeof(AxisTap) == 4 * sizeof(std::int32_t));
+    taps_.assign(static_cast<std::size_t>(size) * 2, AxisTap{0, 0, 0, 0});
+    fill_axis_taps(taps_.data(), map.u, pixels.x0, columns, pipe.surface->width, pipe.address_u,
+                   map.linear);
+    fill_axis_taps(taps_.data() + size, map.v, pixels.y0, rows, pipe.surface->height,
+                   pipe.address_v, map.linear);
     gl_.glActiveTexture(GL_TEXTURE1);
     gl_.glBindTexture(GL_TEXTURE_2D, taps_texture_);
     gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32I, size, 2, 0, GL_RGBA_INTEGER, GL_INT,
@@ -938,76 +720,45 @@ void GlEngine::upload_taps(const Pipeline& pipe, double x1, double width, double
     gl_.glActiveTexture(GL_TEXTURE0);
 }
 
-// The renderer's quad, (x1,y1) (x2,y1) (x1,y2) (x2,y1) (x2,y2) (x1,y2) with
-// one colour: covered pixels are worked out here exactly as the software
+// The renderer's quad: covered pixels are worked out exactly as the software
 // device does, and GL is handed that rectangle of whole pixels, so no pixel
 // centre ever lies on an edge for GL's own fill rule to decide.
 bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
                                  const ScreenVertex* v) {
-    const ScreenVertex &a = v[0], &b = v[1], &c = v[2];
-    auto same = [](const ScreenVertex& p, const ScreenVertex& q) {
-        return p.x == q.x && p.y == q.y && p.tu == q.tu && p.tv == q.tv && p.diffuse == q.diffuse;
-    };
-    if (!same(v[3], b) || !same(v[5], c)) return false;
-    const ScreenVertex& d = v[4];
-    if (b.y != a.y || c.x != a.x || d.x != b.x || d.y != c.y) return false;
-    if (b.tv != a.tv || c.tu != a.tu || d.tu != b.tu || d.tv != c.tv) return false;
-    if (b.diffuse != a.diffuse || c.diffuse != a.diffuse || d.diffuse != a.diffuse) return false;
-    if (pipe.dst_dependent) return false;
-
-    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = c.y;
-    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
-        return true;
-    if (x1 == x2 || y1 == y2) return true;
-    bool clockwise = (x2 - x1) * (y2 - y1) > 0;
-    if ((pipe.cull == kCullClockwise && clockwise) ||
-        (pipe.cull == kCullCounterClockwise && !clockwise))
-        return true;
-
-    // Pixels whose integer coordinates lie inside, left and top edges
-    // included, right and bottom edges excluded.
-    auto first_pixel = [](double edge, int lo, int hi) {
-        return static_cast<int>(
-            std::clamp(std::ceil(edge), static_cast<double>(lo), static_cast<double>(hi)));
-    };
-    const int px0 = first_pixel(std::min(x1, x2), clip.x0, clip.x1);
-    const int px1 = first_pixel(std::max(x1, x2), clip.x0, clip.x1);
-    const int py0 = first_pixel(std::min(y1, y2), clip.y0, clip.y1);
-    const int py1 = first_pixel(std::max(y1, y2), clip.y0, clip.y1);
+    QuadRect rect;
+    switch (rectangle_of(v, pipe, clip, rect)) {
+        case QuadShape::other:
+            return false;
+        case QuadShape::invisible:
+            return true;
+        case QuadShape::rectangle:
+            break;
+    }
+    const auto [px0, py0, px1, py1] = rect.pixels;
     if (px0 >= px1 || py0 >= py1) return true;
 
-    bool linear = false;
-    double base_u = 0, span_u = 1, base_v = 0, span_v = 1;
+    RectangleTexels map{AxisMap{rect.x1, rect.x2 - rect.x1, 0, 1},
+                        AxisMap{rect.y1, rect.y2 - rect.y1, 0, 1}, false};
     if (textured_) {
-        const double tw = pipe.surface->width, th = pipe.surface->height;
-        base_u = static_cast<double>(a.tu) * tw;
-        span_u = (static_cast<double>(b.tu) - static_cast<double>(a.tu)) * tw;
-        base_v = static_cast<double>(a.tv) * th;
-        span_v = (static_cast<double>(c.tv) - static_cast<double>(a.tv)) * th;
-        // Magnified or minified, decided once for the quad from the larger
-        // of the two texel-to-pixel ratios, as the level of detail would be.
-        const double ratio = std::max(std::fabs(span_u / (x2 - x1)), std::fabs(span_v / (y2 - y1)));
-        linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
-    }
-    if (textured_) {
+        map = rectangle_texels(v, rect, *pipe.surface, pipe);
         variant = (variant & ~kVariantClamped) | kVariantTabled;
-        upload_taps(pipe, x1, x2 - x1, base_u, span_u, px0, px1 - px0, y1, y2 - y1, base_v, span_v,
-                    py0, py1 - py0, linear);
+        upload_taps(pipe, map, rect.pixels);
     }
+    const bool linear = map.linear;
     const Program* program = use(variant | (linear ? kVariantFiltered : 0u));
     if (program == nullptr) return true;
     const GlApi& gl = gl_;
     set_pipeline_uniforms(pipe, *program);
     gl.glUniform2i(program->first_pixel, px0, py0);
-    const std::uint32_t diffuse = a.diffuse;
+    const std::uint32_t diffuse = v[0].diffuse;
     gl.glUniform4f(program->diffuse, static_cast<float>((diffuse >> 16) & 0xFF),
                    static_cast<float>((diffuse >> 8) & 0xFF), static_cast<float>(diffuse & 0xFF),
                    static_cast<float>(diffuse >> 24));
-    gl.glUniform2f(program->origin, a.x, a.y);
-    gl.glUniform4f(program->plane_u, static_cast<float>(base_u), static_cast<float>(span_u), 0.0f,
-                   static_cast<float>(x2 - x1));
-    gl.glUniform4f(program->plane_v, static_cast<float>(base_v), 0.0f, static_cast<float>(span_v),
-                   static_cast<float>(y2 - y1));
+    gl.glUniform2f(program->origin, v[0].x, v[0].y);
+    gl.glUniform4f(program->plane_u, static_cast<float>(map.u.base), static_cast<float>(map.u.span),
+                   0.0f, static_cast<float>(map.u.length));
+    gl.glUniform4f(program->plane_v, static_cast<float>(map.v.base), 0.0f,
+                   static_cast<float>(map.v.span), static_cast<float>(map.v.length));
     const auto l = static_cast<float>(px0), r = static_cast<float>(px1);
     const auto t = static_cast<float>(py0), bt = static_cast<float>(py1);
     const float positions[12] = {l, t, r, t, l, bt, r, t, r, bt, l, bt};
@@ -1020,41 +771,17 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
 // evaluates the same attribute planes as the software device.
 void GlEngine::draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& va,
                              const ScreenVertex& vb, const ScreenVertex& vc) {
-    const ScreenVertex* v[3] = {&va, &vb, &vc};
-    for (const ScreenVertex* p : v)
-        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
-    auto at = [&](int k, bool y) { return static_cast<double>(y ? v[k]->y : v[k]->x); };
-    double area = (at(1, false) - at(0, false)) * (at(2, true) - at(0, true)) -
-                  (at(2, false) - at(0, false)) * (at(1, true) - at(0, true));
-    if (area == 0) return;
-    bool clockwise = area > 0;
-    if ((pipe.cull == kCullClockwise && clockwise) ||
-        (pipe.cull == kCullCounterClockwise && !clockwise))
-        return;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        area = -area;
-    }
-    const double x0 = v[0]->x, y0 = v[0]->y;
-    const double ex1 = at(1, false) - x0, ey1 = at(1, true) - y0;
-    const double ex2 = at(2, false) - x0, ey2 = at(2, true) - y0;
-    struct Plane {
-        double f0, gx, gy;
-    };
-    auto plane = [&](double f0, double f1, double f2) {
-        return Plane{f0, (f1 - f0) * ey2 - (f2 - f0) * ey1, (f2 - f0) * ex1 - (f1 - f0) * ex2};
-    };
+    Triangle tri;
+    if (!triangle_of(va, vb, vc, pipe.cull, tri)) return;
+    const ScreenVertex* const* v = tri.v;
+    const double area = tri.area;
 
     Plane pu{0, 0, 0}, pv{0, 0, 0};
     bool linear = false;
     if (textured_) {
-        const double tw = pipe.surface->width, th = pipe.surface->height;
-        pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
-                   static_cast<double>(v[2]->tu) * tw);
-        pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
-                   static_cast<double>(v[2]->tv) * th);
-        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
-        linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
+        pu = tri.plane_u(pipe.surface->width);
+        pv = tri.plane_v(pipe.surface->height);
+        linear = tri.linear(pu, pv, pipe);
     }
     const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
     const Program* program =
@@ -1075,8 +802,8 @@ void GlEngine::draw_triangle(const Pipeline& pipe, unsigned variant, const Scree
                    static_cast<float>(d0 >> 24));
     if (!flat) {
         auto channel = [&](int shift) {
-            return plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
-                         (v[2]->diffuse >> shift) & 0xFF);
+            return tri.plane((v[0]->diffuse >> shift) & 0xFF, (v[1]->diffuse >> shift) & 0xFF,
+                             (v[2]->diffuse >> shift) & 0xFF);
         };
         upload(program->plane_r, channel(16));
         upload(program->plane_g, channel(8));

@@ -13,6 +13,7 @@
 
 #include "platform/desktop/engine.h"
 #include "platform/desktop/gl_api.h"
+#include "platform/headless/fixed_function.h"
 
 struct SDL_Window;
 
@@ -68,12 +69,8 @@ private:
     Program* program_for(unsigned variant);
     Program* use(unsigned variant);
     void reset_states();
-    std::uint32_t render_state(std::uint32_t state) const;
-    std::uint32_t stage_state(std::uint32_t stage, std::uint32_t state) const;
     void resolve(Pipeline& pipe) const;
-    struct Clip {
-        int x0, y0, x1, y1;
-    };
+    using Clip = fixed_function::PixelRect;
     Clip clip_rect() const;
     int frame_top();
     void scissor(int x0, int y0, int x1, int y1);
@@ -84,9 +81,8 @@ private:
                            const ScreenVertex* v);
     void draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& a,
                        const ScreenVertex& b, const ScreenVertex& c);
-    void upload_taps(const Pipeline& pipe, double x1, double width, double base_u, double span_u,
-                     int px0, int columns, double y1, double height, double base_v, double span_v,
-                     int py0, int rows, bool linear);
+    void upload_taps(const Pipeline& pipe, const fixed_function::RectangleTexels& map,
+                     const fixed_function::PixelRect& pixels);
     void submit(const float* positions, int vertex_count);
 
     SDL_Window* window_;
@@ -103,8 +99,7 @@ private:
 
     bool device_ = false;
     bool in_scene_ = false;
-    std::unordered_map<std::uint32_t, std::uint32_t> render_states_;
-    std::unordered_map<std::uint32_t, std::uint32_t> stage_states_;  // stage << 16 | state
+    fixed_function::DeviceStates states_;
     Viewport viewport_{};
     std::shared_ptr<DesktopTexture> texture_;  // stage 0; the others do not draw
 
@@ -116,7 +111,8 @@ private:
     std::unordered_map<const DesktopTexture*, CachedTexture> cache_;
     std::vector<std::uint32_t> scratch_;
     unsigned taps_texture_ = 0;
-    std::vector<std::int32_t> taps_;
+    // Columns, then rows: one RGBA32I texel each.
+    std::vector<fixed_function::AxisTap> taps_;
 };
 
 }  // namespace cw::desktop

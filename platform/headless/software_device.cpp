@@ -19,33 +19,9 @@
 
 namespace cw {
 
+using namespace fixed_function;
+
 namespace {
-
-// Direct3D 7 values the device understands beyond those the seam names.
-enum : std::uint32_t {
-    kBlendZero = 1,
-    kBlendDestAlpha = 7,
-    kBlendInvDestAlpha = 8,
-    kBlendDestColour = 9,
-    kBlendInvDestColour = 10,
-    kBlendSrcAlphaSat = 11,
-    kBlendBothSrcAlpha = 12,
-    kBlendBothInvSrcAlpha = 13,
-
-    kCullClockwise = 2,
-    kCullCounterClockwise = 3,
-
-    kTssAddressU = 13,
-    kTssAddressV = 14,
-    kTssMipFilter = 18,
-    kAddressWrap = 1,
-    kAddressMirror = 2,
-
-    kArgSelectMask = 0x0F,
-    kArgCurrent = 1,
-};
-
-constexpr int kMaxStages = 8;
 
 // Vertex values are floats; all arithmetic on them is done in double.
 inline double wide(float f) { return static_cast<double>(f); }
@@ -56,21 +32,6 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     std::uint32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
 }
-
-// Where a stage-0 operand comes from.
-enum Operand : std::uint8_t { kFromTexture, kFromDiffuse, kFromOne };
-
-// Blend factors after folding away what an X8R8G8B8 target makes constant.
-enum Factor : std::uint8_t {
-    kZero,
-    kOne,
-    kSrcColour,
-    kInvSrcColour,
-    kSrcAlpha,
-    kInvSrcAlpha,
-    kDstColour,
-    kInvDstColour,
-};
 
 inline std::uint32_t factor_value(Factor f, std::uint32_t s, std::uint32_t a, std::uint32_t d) {
     switch (f) {
@@ -88,28 +49,6 @@ inline std::uint32_t factor_value(Factor f, std::uint32_t s, std::uint32_t a, st
 
 inline std::uint32_t operand(Operand o, std::uint32_t texture, std::uint32_t diffuse) {
     return o == kFromTexture ? texture : o == kFromDiffuse ? diffuse : 255u;
-}
-
-inline std::int32_t clamp_index(double t) {
-    // Far outside any texture: keeps the conversion defined for wild input.
-    if (!(t > -1.0e9)) return -1000000000;
-    if (t > 1.0e9) return 1000000000;
-    return static_cast<std::int32_t>(std::floor(t));
-}
-
-inline std::int32_t address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
-    if (mode == kAddressWrap) {
-        std::int32_t m = i % size;
-        return m < 0 ? m + size : m;
-    }
-    if (mode == kAddressMirror) {
-        std::int32_t period = 2 * size;
-        std::int32_t m = i % period;
-        if (m < 0) m += period;
-        return m < size ? m : period - 1 - m;
-    }
-    // Clamp, and border (which the program never uses) taken as clamp.
-    return std::clamp(i, 0, size - 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,19 +263,9 @@ inline void fill_run(std::uint32_t* p, std::uint32_t* q, std::uint32_t pv, std::
 }  // namespace
 
 // ---------------------------------------------------------------------------
-struct SoftwareDevice::Pipeline {
+struct SoftwareDevice::Pipeline : StageSetup {
     const SoftwareTexture* texture = nullptr;
-    Operand colour_a = kFromTexture, colour_b = kFromDiffuse;
-    Operand alpha_a = kFromDiffuse, alpha_b = kFromOne;
-    Factor src = kOne, dst = kZero;
-    bool dst_dependent = false;
-    bool keyed = false;           // colour keying on and the texture has a key
-    std::uint32_t key = 0;        // compared under key_mask
-    std::uint32_t key_mask = 0;
-    std::uint32_t alpha_fill = 0; // ORed into texels of surfaces without alpha
-    bool mag_linear = false, min_linear = false;
-    std::uint32_t address_u = kAddressWrap, address_v = kAddressWrap;
-    std::uint32_t cull = kCullCounterClockwise;
+    std::uint32_t alpha_fill = 0;  // ORed into texels of surfaces without alpha
 
     // Stage 0 for one texel (ARGB) and the diffuse colour (ARGB): the source
     // colour's channels and its alpha.
@@ -502,12 +431,7 @@ void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb) {
 void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& viewport,
                  std::uint32_t inside) {
     if (target.pixels == nullptr) return;
-    auto limit = [](std::uint64_t v, int size) {
-        return static_cast<int>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
-    };
-    const int x0 = limit(viewport.dwX, target.width), y0 = limit(viewport.dwY, target.height);
-    const int x1 = limit(std::uint64_t{viewport.dwX} + viewport.dwWidth, target.width);
-    const int y1 = limit(std::uint64_t{viewport.dwY} + viewport.dwHeight, target.height);
+    const auto [x0, y0, x1, y1] = viewport_pixels(viewport, target.width, target.height);
     rgb &= kRgbMask;
     inside &= kRgbMask;
     for (int y = 0; y < target.height; ++y) {
@@ -543,35 +467,7 @@ std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, 
 }
 
 // ---------------------------------------------------------------------------
-SoftwareDevice::SoftwareDevice(const Framebuffer& target) {
-    // Direct3D 7's documented defaults, so that a draw before any state is
-    // set behaves as it would there.
-    render_states_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
-    render_states_[D3DRENDERSTATE_DESTBLEND] = kBlendZero;
-    render_states_[D3DRENDERSTATE_CULLMODE] = kCullCounterClockwise;
-    render_states_[D3DRENDERSTATE_ALPHABLENDENABLE] = 0;
-    render_states_[D3DRENDERSTATE_COLORKEYENABLE] = 0;
-    render_states_[D3DRENDERSTATE_LIGHTING] = 1;
-    render_states_[D3DRENDERSTATE_AMBIENT] = 0;
-    for (std::uint32_t stage = 0; stage < kMaxStages; ++stage) {
-        auto set = [&](std::uint32_t state, std::uint32_t value) {
-            stage_states_[stage << 16 | state] = value;
-        };
-        set(D3DTSS_COLOROP, stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
-        set(D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        set(D3DTSS_COLORARG2, kArgCurrent);
-        set(D3DTSS_ALPHAOP, stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
-        set(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        set(D3DTSS_ALPHAARG2, kArgCurrent);
-        set(D3DTSS_ADDRESS, kAddressWrap);
-        set(kTssAddressU, kAddressWrap);
-        set(kTssAddressV, kAddressWrap);
-        set(D3DTSS_MAGFILTER, D3DTFG_POINT);
-        set(D3DTSS_MINFILTER, D3DTFN_POINT);
-        set(kTssMipFilter, 1);
-    }
-    set_target(target);
-}
+SoftwareDevice::SoftwareDevice(const Framebuffer& target) { set_target(target); }
 
 void SoftwareDevice::set_target(const Framebuffer& target) {
     target_ = target;
@@ -592,42 +488,26 @@ bool SoftwareDevice::end_scene() {
 }
 
 void SoftwareDevice::set_render_state(std::uint32_t state, std::uint32_t value) {
-    render_states_[state] = value;
+    states_.set_render_state(state, value);
 }
 
 std::uint32_t SoftwareDevice::render_state(std::uint32_t state) const {
-    auto it = render_states_.find(state);
-    return it == render_states_.end() ? 0 : it->second;
+    return states_.render_state(state);
 }
 
 void SoftwareDevice::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
                                              std::uint32_t value) {
-    if (stage >= kMaxStages) return;
-    stage_states_[stage << 16 | state] = value;
-    // The Direct3D 6 style address state sets both directions.
-    if (state == D3DTSS_ADDRESS) {
-        stage_states_[stage << 16 | kTssAddressU] = value;
-        stage_states_[stage << 16 | kTssAddressV] = value;
-    }
+    states_.set_stage_state(stage, state, value);
 }
 
 std::uint32_t SoftwareDevice::texture_stage_state(std::uint32_t stage, std::uint32_t state) const {
-    auto it = stage_states_.find(stage << 16 | state);
-    return it == stage_states_.end() ? 0 : it->second;
+    return states_.stage_state(stage, state);
 }
 
 void SoftwareDevice::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
 
 SoftwareDevice::Clip SoftwareDevice::clip_rect() const {
-    auto limit = [](std::uint64_t v, int size) {
-        return static_cast<int>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(size)));
-    };
-    Clip c;
-    c.x0 = limit(viewport_.dwX, target_.width);
-    c.y0 = limit(viewport_.dwY, target_.height);
-    c.x1 = limit(std::uint64_t{viewport_.dwX} + viewport_.dwWidth, target_.width);
-    c.y1 = limit(std::uint64_t{viewport_.dwY} + viewport_.dwHeight, target_.height);
-    return c;
+    return viewport_pixels(viewport_, target_.width, target_.height);
 }
 
 void SoftwareDevice::clear(std::uint32_t flags, std::uint32_t colour) {
@@ -651,70 +531,10 @@ const SoftwareTexture* SoftwareDevice::texture(std::uint32_t stage) const {
 // ---------------------------------------------------------------------------
 void SoftwareDevice::resolve(Pipeline& pipe) const {
     const SoftwareTexture* tex = textures_[0].get();
+    resolve_stage(states_, tex, pipe);
     pipe.texture = tex;
-
-    auto arg = [&](std::uint32_t state) {
-        std::uint32_t a = texture_stage_state(0, state) & kArgSelectMask;
-        // Stage 0's current colour is the diffuse colour; other arguments
-        // are outside the subset and read as diffuse.
-        return a == D3DTA_TEXTURE ? kFromTexture : kFromDiffuse;
-    };
-    auto operands = [&](std::uint32_t op_state, std::uint32_t arg1, std::uint32_t arg2,
-                        Operand& first, Operand& second) {
-        switch (texture_stage_state(0, op_state)) {
-            case D3DTOP_DISABLE: first = kFromDiffuse, second = kFromOne; break;
-            case D3DTOP_SELECTARG1: first = arg(arg1), second = kFromOne; break;
-            case D3DTOP_SELECTARG2: first = arg(arg2), second = kFromOne; break;
-            default: first = arg(arg1), second = arg(arg2); break;  // MODULATE
-        }
-    };
-    operands(D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, pipe.colour_a, pipe.colour_b);
-    operands(D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, pipe.alpha_a, pipe.alpha_b);
-
-    if (render_state(D3DRENDERSTATE_ALPHABLENDENABLE) != 0) {
-        auto factor = [](std::uint32_t value, bool source) {
-            switch (value) {
-                case kBlendZero: return kZero;
-                case D3DBLEND_ONE: return kOne;
-                case D3DBLEND_SRCCOLOR: return kSrcColour;
-                case D3DBLEND_INVSRCCOLOR: return kInvSrcColour;
-                case D3DBLEND_SRCALPHA: return kSrcAlpha;
-                case D3DBLEND_INVSRCALPHA: return kInvSrcAlpha;
-                // The target has no alpha: its alpha reads as one.
-                case kBlendDestAlpha: return kOne;
-                case kBlendInvDestAlpha: return kZero;
-                case kBlendDestColour: return kDstColour;
-                case kBlendInvDestColour: return kInvDstColour;
-                case kBlendSrcAlphaSat: return kZero;  // min(As, 1 - Ad) with Ad = 1
-                default: return source ? kOne : kZero;
-            }
-        };
-        std::uint32_t s = render_state(D3DRENDERSTATE_SRCBLEND);
-        pipe.src = factor(s, true);
-        pipe.dst = factor(render_state(D3DRENDERSTATE_DESTBLEND), false);
-        if (s == kBlendBothSrcAlpha) pipe.src = kSrcAlpha, pipe.dst = kInvSrcAlpha;
-        if (s == kBlendBothInvSrcAlpha) pipe.src = kInvSrcAlpha, pipe.dst = kSrcAlpha;
-    } else {
-        pipe.src = kOne;
-        pipe.dst = kZero;
-    }
-    pipe.dst_dependent = pipe.src == kDstColour || pipe.src == kInvDstColour ||
-                         pipe.dst == kDstColour || pipe.dst == kInvDstColour;
-
-    pipe.keyed = false;
-    pipe.alpha_fill = 0xFF000000u;  // an absent texture reads as opaque white
-    if (tex != nullptr) {
-        std::uint32_t mask = tex->alpha ? 0xFFFFFFFFu : kRgbMask;
-        pipe.keyed = render_state(D3DRENDERSTATE_COLORKEYENABLE) != 0 && tex->has_colour_key;
-        pipe.key_mask = mask;
-        pipe.key = tex->colour_key & mask;
-        pipe.alpha_fill = tex->alpha ? 0u : 0xFF000000u;
-    }
-    pipe.mag_linear = texture_stage_state(0, D3DTSS_MAGFILTER) != D3DTFG_POINT;
-    pipe.min_linear = texture_stage_state(0, D3DTSS_MINFILTER) != D3DTFN_POINT;
-    pipe.address_u = texture_stage_state(0, kTssAddressU);
-    pipe.address_v = texture_stage_state(0, kTssAddressV);
-    pipe.cull = render_state(D3DRENDERSTATE_CULLMODE);
+    // An absent texture reads as opaque white.
+    pipe.alpha_fill = tex == nullptr || !tex->alpha ? 0xFF000000u : 0u;
 }
 
 bool SoftwareDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
@@ -740,54 +560,16 @@ bool SoftwareDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
     return true;
 }
 
-namespace {
-
-// Texel coordinate of a pixel along one axis of an axis-aligned quad whose
-// edges p1, p2 carry the coordinates t1, t2 (in texels). One division, done
-// last, so a pixel that lies exactly on a texel boundary lands on it.
-struct AxisMap {
-    double p1, length, base, span;
-    double at(int pixel) const { return base + ((pixel - p1) * span) / length; }
-};
-
-}  // namespace
-
 bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                                        const ScreenVertex* v) {
-    // The renderer's quad: (x1,y1) (x2,y1) (x1,y2) (x2,y1) (x2,y2) (x1,y2),
-    // one colour, texture coordinates following the corners.
-    const ScreenVertex &a = v[0], &b = v[1], &c = v[2];
-    auto same = [](const ScreenVertex& p, const ScreenVertex& q) {
-        return p.x == q.x && p.y == q.y && p.tu == q.tu && p.tv == q.tv && p.diffuse == q.diffuse;
-    };
-    if (!same(v[3], b) || !same(v[5], c)) return false;
-    const ScreenVertex& d = v[4];
-    if (b.y != a.y || c.x != a.x || d.x != b.x || d.y != c.y) return false;
-    if (b.tv != a.tv || c.tu != a.tu || d.tu != b.tu || d.tv != c.tv) return false;
-    if (b.diffuse != a.diffuse || c.diffuse != a.diffuse || d.diffuse != a.diffuse) return false;
-    if (pipe.dst_dependent) return false;
-
-    const double x1 = wide(a.x), y1 = wide(a.y), x2 = wide(b.x), y2 = wide(c.y);
-    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
-        return true;
-    if (x1 == x2 || y1 == y2) return true;  // no area, nothing covered
-    // Both triangles wind the same way; cull them together.
-    bool clockwise = (x2 - x1) * (y2 - y1) > 0;
-    if ((pipe.cull == kCullClockwise && clockwise) ||
-        (pipe.cull == kCullCounterClockwise && !clockwise))
-        return true;
+    QuadRect rect;
+    switch (rectangle_of(v, pipe, clip, rect)) {
+        case QuadShape::other: return false;
+        case QuadShape::invisible: return true;
+        case QuadShape::rectangle: break;
+    }
     ++stats_.rectangles;
-
-    // Pixels whose integer coordinates lie inside, left and top edges
-    // included, right and bottom edges excluded.
-    auto first_pixel = [](double edge, int lo, int hi) {
-        return static_cast<int>(std::clamp(std::ceil(edge), static_cast<double>(lo),
-                                           static_cast<double>(hi)));
-    };
-    const int px0 = first_pixel(std::min(x1, x2), clip.x0, clip.x1);
-    const int px1 = first_pixel(std::max(x1, x2), clip.x0, clip.x1);
-    const int py0 = first_pixel(std::min(y1, y2), clip.y0, clip.y1);
-    const int py1 = first_pixel(std::max(y1, y2), clip.y0, clip.y1);
+    const auto [px0, py0, px1, py1] = rect.pixels;
     if (px0 >= px1 || py0 >= py1) return true;
     const int n = px1 - px0;
 
@@ -798,7 +580,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     }
     std::uint32_t* P = span_p_.data();
     std::uint32_t* Q = span_q_.data();
-    const std::uint32_t diffuse = a.diffuse;
+    const std::uint32_t diffuse = v[0].diffuse;
     const bool add_only = pipe.dst == kOne;
     const SpanKernels& kernel = kernels();
     auto blend_rows = [&](int row_begin, int row_end) {
@@ -838,36 +620,16 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     static_assert(TermLookup::kBits == kTermCacheBits);
 
     const int tw = tex->width, th = tex->height;
-    const AxisMap mu{x1, x2 - x1, static_cast<double>(a.tu) * tw,
-                     (wide(b.tu) - wide(a.tu)) * tw};
-    const AxisMap mv{y1, y2 - y1, static_cast<double>(a.tv) * th,
-                     (wide(c.tv) - wide(a.tv)) * th};
-    // Magnified or minified, decided once for the quad from the larger of the
-    // two texel-to-pixel ratios, as the level of detail would be.
-    const double ratio = std::max(std::fabs(mu.span / mu.length), std::fabs(mv.span / mv.length));
-    const bool linear = ratio > 1.0 ? pipe.min_linear : pipe.mag_linear;
-
+    const RectangleTexels map = rectangle_texels(v, rect, *tex, pipe);
+    const bool linear = map.linear;
     auto fill_taps = [&](std::vector<AxisTap>& taps, const AxisMap& m, int first, int count,
                          int size, std::uint32_t mode) {
         if (taps.size() < static_cast<std::size_t>(count))
             taps.resize(static_cast<std::size_t>(count));
-        for (int k = 0; k < count; ++k) {
-            double t = m.at(first + k);
-            AxisTap& tap = taps[static_cast<std::size_t>(k)];
-            tap.nearest = address(clamp_index(t), size, mode);
-            if (linear) {
-                // Texel centres lie at i + 0.5.
-                double s = t - 0.5;
-                std::int32_t i0 = clamp_index(s);
-                double frac = std::isfinite(s) ? s - std::floor(s) : 0.0;
-                tap.first = address(i0, size, mode);
-                tap.second = address(i0 + 1, size, mode);
-                tap.weight = static_cast<std::int32_t>(frac * 256.0 + 0.5);
-            }
-        }
+        fill_axis_taps(taps.data(), m, first, count, size, mode, linear);
     };
-    fill_taps(column_taps_, mu, px0, n, tw, pipe.address_u);
-    fill_taps(row_taps_, mv, py0, py1 - py0, th, pipe.address_v);
+    fill_taps(column_taps_, map.u, px0, n, tw, pipe.address_u);
+    fill_taps(row_taps_, map.v, py0, py1 - py0, th, pipe.address_v);
     const std::uint32_t* texels = tex->texels.data();
 
     if (!linear) {
@@ -973,24 +735,10 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
 // device correct for anything else it is handed.
 void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& va,
                                    const ScreenVertex& vb, const ScreenVertex& vc) {
-    const ScreenVertex* v[3] = {&va, &vb, &vc};
-    for (const ScreenVertex* p : v)
-        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
-    auto area_of = [&]() {
-        return (wide(v[1]->x) - wide(v[0]->x)) * (wide(v[2]->y) - wide(v[0]->y)) -
-               (wide(v[2]->x) - wide(v[0]->x)) * (wide(v[1]->y) - wide(v[0]->y));
-    };
-    double area = area_of();
-    if (area == 0) return;
-    // With y pointing down a positive area is a clockwise triangle on screen.
-    bool clockwise = area > 0;
-    if ((pipe.cull == kCullClockwise && clockwise) ||
-        (pipe.cull == kCullCounterClockwise && !clockwise))
-        return;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        area = -area;
-    }
+    Triangle tri;
+    if (!triangle_of(va, vb, vc, pipe.cull, tri)) return;
+    const ScreenVertex* const* v = tri.v;
+    const double area = tri.area;
     ++stats_.triangles;
 
     struct Edge {
@@ -1027,37 +775,21 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
     const int x_lo = bound(std::floor(min_x), clip.x0, clip.x1);
     const int x_hi = bound(std::floor(max_x) + 1, clip.x0, clip.x1);
 
-    // Attribute planes: value = f0 + (gx * (x - x0) + gy * (y - y0)) / area,
-    // the division last so that exact texel boundaries stay exact.
-    const double x0 = wide(v[0]->x), y0 = wide(v[0]->y);
-    const double ex1 = wide(v[1]->x) - x0, ey1 = wide(v[1]->y) - y0;
-    const double ex2 = wide(v[2]->x) - x0, ey2 = wide(v[2]->y) - y0;
-    struct Plane {
-        double f0, gx, gy;
-    };
-    auto plane = [&](double f0, double f1, double f2) {
-        return Plane{f0, (f1 - f0) * ey2 - (f2 - f0) * ey1, (f2 - f0) * ex1 - (f1 - f0) * ex2};
-    };
+    // Attribute planes, evaluated at each pixel's integer coordinates.
+    const double x0 = tri.x0, y0 = tri.y0;
     auto eval = [&](const Plane& pl, int x, int y) {
         return pl.f0 + (pl.gx * (x - x0) + pl.gy * (y - y0)) / area;
     };
 
     const SoftwareTexture* tex = pipe.texture;
     const int tw = tex ? tex->width : 1, th = tex ? tex->height : 1;
-    Plane pu = plane(static_cast<double>(v[0]->tu) * tw, static_cast<double>(v[1]->tu) * tw,
-                     static_cast<double>(v[2]->tu) * tw);
-    Plane pv = plane(static_cast<double>(v[0]->tv) * th, static_cast<double>(v[1]->tv) * th,
-                     static_cast<double>(v[2]->tv) * th);
-    bool linear = false;
-    if (tex != nullptr) {
-        double rx = std::hypot(pu.gx, pv.gx) / area, ry = std::hypot(pu.gy, pv.gy) / area;
-        linear = std::max(rx, ry) > 1.0 ? pipe.min_linear : pipe.mag_linear;
-    }
+    const Plane pu = tri.plane_u(tw), pv = tri.plane_v(th);
+    const bool linear = tex != nullptr && tri.linear(pu, pv, pipe);
     const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
     Plane pc[4];
     for (int ch = 0; ch < 4; ++ch)
-        pc[ch] = plane((v[0]->diffuse >> (8 * ch)) & 0xFF, (v[1]->diffuse >> (8 * ch)) & 0xFF,
-                       (v[2]->diffuse >> (8 * ch)) & 0xFF);
+        pc[ch] = tri.plane((v[0]->diffuse >> (8 * ch)) & 0xFF, (v[1]->diffuse >> (8 * ch)) & 0xFF,
+                           (v[2]->diffuse >> (8 * ch)) & 0xFF);
 
     auto fetch = [&](std::int32_t i, std::int32_t j) {
         return tex->texels[static_cast<std::size_t>(j) * static_cast<std::size_t>(tw) +

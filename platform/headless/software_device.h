@@ -15,10 +15,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/headless/fixed_function.h"
 #include "platform/headless/frame_view.h"
 #include "platform/headless/pixel_memory.h"
 #include "platform/platform.h"
@@ -115,9 +115,7 @@ public:
     };
 
 private:
-    struct Clip {
-        int x0, y0, x1, y1;  // half-open pixel rectangle
-    };
+    using Clip = fixed_function::PixelRect;
     Clip clip_rect() const;
     void resolve(Pipeline& pipe) const;
     bool draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v);
@@ -127,16 +125,11 @@ private:
     Framebuffer target_;
     Viewport viewport_{};
     bool in_scene_ = false;
-    std::unordered_map<std::uint32_t, std::uint32_t> render_states_;
-    std::unordered_map<std::uint32_t, std::uint32_t> stage_states_;  // stage << 16 | state
-    std::shared_ptr<const SoftwareTexture> textures_[8];
+    fixed_function::DeviceStates states_;
+    std::shared_ptr<const SoftwareTexture> textures_[fixed_function::kMaxStages];
     Stats stats_;
 
-    // One pixel column (or row) of a quad: the texel that point sampling
-    // takes, and the two texels and weight (0..256) of linear filtering.
-    struct AxisTap {
-        std::int32_t nearest, first, second, weight;
-    };
+    using AxisTap = fixed_function::AxisTap;
     // Neighbouring columns that point-sample the same texel.
     struct Run {
         std::int32_t texel, length;
