@@ -3,7 +3,8 @@
 //
 // The program's window and the full-screen display are SDL windows; each
 // display gets an engine (engine.h) that holds the device: OpenGL when a
-// context can be had, else the software device streamed to the window. The
+// context can be had and its renderer is not itself a CPU rasteriser, else
+// the software device streamed to the window. The
 // keyboard is SDL's key state translated to DirectInput scan codes, the mouse
 // SDL's global state, files plain POSIX.
 #pragma once

@@ -1,5 +1,6 @@
 // What draws a display's frames: the OpenGL device when a GL context can be
-// had, else the software device whose frame is streamed to the window. The
+// had on a GPU, else the software device whose frame is streamed to the
+// window (device_choice.h says which). The
 // platform owns windows, textures and the event queue; an engine owns the
 // back buffer, the device states and whatever its API needs to show a frame.
 #pragma once

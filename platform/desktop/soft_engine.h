@@ -1,6 +1,6 @@
 // The software device drawing into memory, its frame streamed to the window
-// through an SDL renderer: how the program still runs where no GL context
-// can be had.
+// through an SDL renderer: how the program runs where no GL context can be
+// had, and where GL would only rasterise on the CPU at many times the cost.
 #pragma once
 
 #include <memory>
