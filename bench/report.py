@@ -141,7 +141,10 @@ def most_layers(trace):
 
 
 def section_process(folders):
-    print("### Whole process: chromaweave-render, full screen 1920x1080, no frames written\n")
+    seed_file = Path(folders[0][1]).parent / "seed" if folders else None
+    seed = seed_file.read_text().strip() if seed_file and seed_file.exists() else "1"
+    print(f"### Whole process: chromaweave-render --seed {seed}, full screen 1920x1080, "
+          "no frames written\n")
     print("Each layer alive holds one 1024x1024 texture (4 MiB); the most alive at once is read "
           "from the run's trace.\n")
     print("| build | steps | wall | CPU | CPU per step | peak RSS | most layers at once (first at step) |")

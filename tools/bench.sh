@@ -4,7 +4,7 @@
 # libpng, the worst frame, start-up, and long chromaweave-render runs under
 # /usr/bin/time -v. Prints the tables of docs/performance.md.
 #
-#   tools/bench.sh [--baseline REV] [--repetitions N] [--steps N,N,...] [--out DIR]
+#   tools/bench.sh [--baseline REV] [--repetitions N] [--steps N,N,...] [--seed N] [--out DIR]
 #
 # --baseline REV  also measures commit REV, built from `git archive REV` with
 #                 this tree's bench/ and assets/, so both builds run the same
@@ -14,7 +14,9 @@
 #                 benchmark and its anchors see the same machine (the tables
 #                 show medians; 9)
 # --steps         lengths of the whole-process runs (10000,30000,100000); each
-#                 also writes a trace, to count the layers alive at once
+#                 also writes a trace, to count the layers alive at once;
+#                 "" runs none
+# --seed N        seed of the whole-process runs (1)
 # --out DIR       where results go (build/perf/results)
 set -euo pipefail
 
@@ -22,14 +24,16 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 baseline=""
 repetitions=9
 steps="10000,30000,100000"
+seed=1
 out="$root/build/perf/results"
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline=$2; shift 2 ;;
     --repetitions) repetitions=$2; shift 2 ;;
     --steps) steps=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--baseline REV] [--repetitions N] [--steps N,N] [--out DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--baseline REV] [--repetitions N] [--steps N,N] [--seed N] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -58,6 +62,7 @@ if [ -n "$baseline" ]; then
 fi
 
 rm -rf "$out"
+mkdir -p "$out"
 run_dir=$(mktemp -d)
 trap 'rm -rf "$run_dir"' EXIT
 printf 'Windowed = 0\r\n' >"$run_dir/settings.ini"
@@ -75,14 +80,15 @@ for program in cw_bench_frame cw_bench_texture cw_bench_process; do
   done
 done
 
+echo "$seed" >"$out/seed"
 IFS=, read -r -a lengths <<<"$steps"
 for n in "${lengths[@]}"; do
   for entry in "${builds[@]}"; do
     label=${entry%%=*}
     folder=${entry#*=}
-    echo "$label: chromaweave-render --steps $n" >&2
+    echo "$label: chromaweave-render --seed $seed --steps $n" >&2
     (cd "$run_dir" && /usr/bin/time -v -o "$out/$label/render-$n.time" \
-      "$folder/tools/render/chromaweave-render" --quiet --steps "$n" --desktop 1920x1080 \
+      "$folder/tools/render/chromaweave-render" --quiet --seed "$seed" --steps "$n" --desktop 1920x1080 \
       --trace "$run_dir/trace.jsonl")
     python3 "$root/bench/report.py" --most-layers "$run_dir/trace.jsonl" >"$out/$label/render-$n.layers"
     rm -f "$run_dir/trace.jsonl"
