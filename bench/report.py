@@ -31,7 +31,7 @@ def real_ms(b):
 
 
 def time_log(path):
-    """Wall, CPU (user + system) in seconds and peak RSS in MB of a time -v log."""
+    """Wall, CPU (user + system) in seconds and peak RSS in MiB of a time -v log."""
     if not Path(path).exists():
         return None
     text = Path(path).read_text()
@@ -159,7 +159,7 @@ def section_process(folders):
             layers = log.with_suffix(".layers")
             most = layers.read_text().strip() if layers.exists() else "—"
             print(f"| {label} | {steps} | {wall:.1f} s | {cpu:.1f} s | "
-                  f"{cpu / steps * 1e3:.2f} ms | {rss:.1f} MB | {most} |")
+                  f"{cpu / steps * 1e3:.2f} ms | {rss:.1f} MiB | {most} |")
     print()
     print("### Start-up: exec to the first rendered frame (--steps 2), 1920x1080\n")
     print("| build | wall | CPU |")
