@@ -31,6 +31,15 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 say() { echo "wine-test: $*"; }
 fail() {
   say "FAIL: $*"
+  if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null 2>&1; then
+    local win
+    for win in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+      say "  window $win \"$(xdotool getwindowname "$win" 2>/dev/null)\": $(geometry "$win" 2>/dev/null)"
+    done
+    if [ -n "${pid:-}" ]; then
+      kill -0 "$pid" 2>/dev/null && say "  the program is still running" || say "  the program has ended"
+    fi
+  fi
   if [ -n "${CW_WORK:-}" ] && [ -s "$CW_WORK/wine.log" ]; then
     say "the end of Wine's output:"
     tail -n 20 "$CW_WORK/wine.log"
@@ -282,6 +291,27 @@ scenario_window_width() {
   expect_exit 0
 }
 
+# click_until_sized WINDOW W H: clicks the left button over WINDOW until a
+# Chromaweave window of W x H appears, and prints its id. Each press is held
+# for a few of the program's steps, so a late step still sees it. A click
+# that switches the display can lose its release under Wine, which destroys
+# the window the release was bound for: the button then stays down for the
+# program until the next press and release, so a click may need a second.
+click_until_sized() {
+  local target=$1 want_w=$2 want_h=$3 found
+  for _ in 1 2 3; do
+    xdotool windowfocus "$target" 2>/dev/null || true
+    sleep 0.3
+    xdotool mousemove --window "$target" 100 100
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    found=$(find_window_sized Chromaweave 10 "$want_w" "$want_h") && { echo "$found"; return 0; }
+    say "no ${want_w}x$want_h window after a click: clicking again" >&2
+  done
+  return 1
+}
+
 # A click switches to the full screen at the desktop's size, letterboxed;
 # another back to a new centred window; left Alt+Return to the full screen
 # again, where Escape ends the program.
@@ -290,11 +320,7 @@ scenario_toggle() {
   local win fs x y w h
   win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
   sleep 1
-  xdotool windowfocus "$win" 2>/dev/null || true
-  sleep 0.3
-  xdotool mousemove --window "$win" 320 176 click 1
-  fs=$(find_window_sized Chromaweave 30 "$screen_w" "$screen_h") ||
-    fail "no full-screen window after the click"
+  fs=$(click_until_sized "$win" "$screen_w" "$screen_h") || fail "no full-screen window after a click"
   say "full screen ${screen_w}x$screen_h"
   sleep 3
   expect_art "$fs" fullscreen
@@ -303,8 +329,7 @@ scenario_toggle() {
   bars=$(convert "$work/fullscreen.png" -crop "${screen_w}x150+0+0" -format '%[fx:int(maxima*255)]' info:)
   [ "$bars" -le 2 ] || fail "the bar above the picture is not black (max $bars)"
 
-  xdotool click 1
-  win=$(find_window_sized Chromaweave 30 640 352) || fail "no window after the second click"
+  win=$(click_until_sized "$fs" 640 352) || fail "no window after a click in the full screen"
   read -r x y w h < <(geometry "$win")
   say "back to a window, client area ${w}x$h at $x,$y"
   [ $((x * 2 + w)) -ge $((screen_w - 4)) ] && [ $((x * 2 + w)) -le $((screen_w + 4)) ] ||
