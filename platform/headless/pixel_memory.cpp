@@ -88,10 +88,6 @@ void release_to_system(const Block& b) {
 
 class KeptBlocks {
 public:
-    ~KeptBlocks() {
-        for (int i = 0; i < count_; ++i) release_to_system(blocks_[i]);
-    }
-
     // A kept block of exactly `bytes`, or an empty one.
     Block take(std::size_t bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -136,9 +132,11 @@ private:
     int count_ = 0;
 };
 
+// Never destroyed, so that a block released by a static object's destructor
+// at exit still finds it; the kept blocks go back with the process.
 KeptBlocks& kept() {
-    static KeptBlocks blocks;
-    return blocks;
+    static KeptBlocks* const blocks = new KeptBlocks;
+    return *blocks;
 }
 
 // The size a request of `count` pixels occupies; 0 when it cannot be had.
