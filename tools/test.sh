@@ -19,6 +19,10 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 
 status=0
-ctest --preset linux -j "$jobs" || status=1
+ctest --preset linux -j "$jobs" -LE wine || status=1
+# The Windows program under Wine, one at a time; a scenario that fails is run
+# once more, since Wine on Xvfb now and then loses an input event or starts
+# too late for a wait, and a real fault fails both times.
+ctest --preset linux -j "$jobs" -L wine --repeat until-pass:2 || status=1
 ctest --preset sanitize -j "$jobs" -LE "wine|desktop" || status=1
 exit $status

@@ -27,7 +27,7 @@ set(cw_wine_env
   CW_FIDELITY_MIN_SHARE=${CW_FIDELITY_MIN_SHARE})
 
 # One prefix per ctest run (wineboot takes a while); every test works in a
-# copy of its own, so the tests can run side by side.
+# copy of its own.
 add_test(NAME wine_prefix COMMAND bash ${cw_wine_script} setup)
 add_test(NAME wine_prefix_cleanup COMMAND bash ${cw_wine_script} cleanup)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP cw_wine_prefix)
@@ -40,5 +40,8 @@ foreach(scenario window window_width toggle display_failure preferences fidelity
   list(APPEND cw_wine_tests wine_${scenario})
 endforeach()
 
+# One Wine at a time: side by side on a loaded machine, Wine's start-up and
+# its input from Xvfb run late enough to miss a test's waits.
 set_tests_properties(${cw_wine_tests} PROPERTIES
-  ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300)
+  ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300
+  RESOURCE_LOCK cw_wine)
