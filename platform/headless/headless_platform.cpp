@@ -257,11 +257,12 @@ void HeadlessPlatform::display_clear(std::uint32_t rgb) {
     // Until a device exists only clears write the buffers, so one known to
     // be black need not be filled with black again (the full screen's
     // opening clears of every buffer, on memory that is already zero).
-    const bool black = (rgb & 0x00FFFFFFu) == 0;
+    const std::uint32_t colour = rgb & 0x00FFFFFFu;
+    const bool black = colour == 0;
     if (!device_ && black && back_black_) return;
     // The fill waits for the next write: the frame's device clear of the
     // viewport follows at once, and the two are then done in one pass.
-    pending_fill_ = rgb & 0x00FFFFFFu;
+    pending_fill_ = colour;
     back_black_ = !device_ && black;
 }
 

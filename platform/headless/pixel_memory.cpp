@@ -1,7 +1,6 @@
 #include "platform/headless/pixel_memory.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
