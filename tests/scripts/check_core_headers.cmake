@@ -1,5 +1,5 @@
 set(forbidden "windows\\.h|winuser\\.h|ddraw\\.h|d3d\\.h|dinput\\.h|mmsystem\\.h|dwmapi\\.h|SDL[^\"/>]*\\.h|GL/|unistd\\.h|sys/|pthread\\.h|dlfcn\\.h|X11/")
-file(GLOB_RECURSE sources ${ROOT}/shell/* ${ROOT}/config/* ${ROOT}/art/* ${ROOT}/render/* ${ROOT}/input/* ${ROOT}/platform/platform.h)
+file(GLOB_RECURSE sources ${ROOT}/core/* ${ROOT}/platform/platform.h)
 set(bad "")
 foreach(f IN LISTS sources)
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
