@@ -17,7 +17,7 @@
 #include "platform/desktop/soft_engine.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/x_errors.h"
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 
 namespace cw::desktop {
 

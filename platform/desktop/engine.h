@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless/software_device.h"
+#include "platform/soft/software_device.h"
 #include "platform/platform.h"
 
 namespace cw::desktop {

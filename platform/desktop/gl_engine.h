@@ -13,7 +13,7 @@
 
 #include "platform/desktop/engine.h"
 #include "platform/desktop/gl_api.h"
-#include "platform/headless/fixed_function.h"
+#include "platform/soft/fixed_function.h"
 
 struct SDL_Window;
 

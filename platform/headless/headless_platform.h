@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/headless/frame_view.h"
-#include "platform/headless/software_device.h"
+#include "platform/soft/frame_view.h"
+#include "platform/soft/software_device.h"
 #include "platform/platform.h"
 
 namespace cw {

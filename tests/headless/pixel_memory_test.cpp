@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless/pixel_memory.h"
+#include "platform/soft/pixel_memory.h"
 
 namespace cw::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "art/catalogue.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 #include "png_fixture.h"
 #include "render/renderer.h"
 #include "shell/program.h"

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 #include "tools/render/render_options.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include "art/art.h"
 #include "art/catalogue.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 #include "shell/shell.h"
 #include "tools/render/render_options.h"
 #include "tools/render/y4m_writer.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

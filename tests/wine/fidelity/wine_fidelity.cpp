@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 #include "shell/shell.h"
 
 namespace {

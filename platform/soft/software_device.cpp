@@ -1,4 +1,4 @@
-#include "platform/headless/software_device.h"
+#include "platform/soft/software_device.h"
 
 #include <algorithm>
 #include <cmath>

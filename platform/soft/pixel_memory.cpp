@@ -1,4 +1,4 @@
-#include "platform/headless/pixel_memory.h"
+#include "platform/soft/pixel_memory.h"
 
 #include <cstdlib>
 #include <mutex>

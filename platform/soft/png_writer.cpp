@@ -1,4 +1,4 @@
-#include "platform/headless/png_writer.h"
+#include "platform/soft/png_writer.h"
 
 #include <png.h>
 

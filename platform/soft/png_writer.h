@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/frame_view.h"
+#include "platform/soft/frame_view.h"
 
 namespace cw {
 

@@ -1,8 +1,8 @@
-#include "platform/headless/fixed_function.h"
+#include "platform/soft/fixed_function.h"
 
 #include <utility>
 
-#include "platform/headless/software_device.h"
+#include "platform/soft/software_device.h"
 
 namespace cw::fixed_function {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/fixed_function.h"
-#include "platform/headless/frame_view.h"
-#include "platform/headless/pixel_memory.h"
+#include "platform/soft/fixed_function.h"
+#include "platform/soft/frame_view.h"
+#include "platform/soft/pixel_memory.h"
 #include "platform/platform.h"
 
 namespace cw {
