@@ -1,0 +1,262 @@
+// The display: an engine on the program's window, or on a full-screen window
+// of its own in the mode of the size asked for; and the test capture of what
+// is presented.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/gl_engine.h"
+#include "platform/desktop/soft_engine.h"
+#include "platform/desktop/window_icon.h"
+#include "platform/desktop/x_errors.h"
+#include "platform/soft/png_writer.h"
+
+namespace cw::desktop {
+
+namespace {
+
+constexpr int kWindowedFramesPerSecond = 61;
+
+// The full-screen presentation modes as GL offers them: 0 flips at once, 1
+// waits for the vertical blank, 2 (the late scan-line wait, which releases
+// the flip just before the blank and flips at once when late) is adaptive
+// synchronisation where the driver has it. Other values wait for the blank.
+SwapWait swap_wait_for(int vsync_mode) {
+    switch (vsync_mode) {
+        case 0:
+            return SwapWait::none;
+        case 2:
+            return SwapWait::adaptive;
+        default:
+            return SwapWait::vblank;
+    }
+}
+
+bool depth_matches(const SDL_DisplayMode& mode, int bits_per_pixel) {
+    // SDL counts the X of X8R8G8B8 out of the bits, not out of the bytes.
+    return static_cast<int>(SDL_BITSPERPIXEL(mode.format)) == bits_per_pixel ||
+           static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8 == bits_per_pixel;
+}
+
+// The primary display's mode of exactly this size that comes closest to the
+// depth and refresh rate asked for; false when there is no mode of the size.
+bool choose_mode(int width, int height, int bits_per_pixel, int refresh_rate,
+                 SDL_DisplayMode& out) {
+    SDL_DisplayMode desktop{};
+    const bool have_desktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+    bool found = false;
+    long best = 0;
+    auto consider = [&](const SDL_DisplayMode& mode) {
+        if (mode.w != width || mode.h != height) return;
+        // Depth first, then the refresh rate: the one asked for, or with 0
+        // the desktop's own, else the highest.
+        long score = depth_matches(mode, bits_per_pixel) ? 0 : 1000000;
+        if (refresh_rate > 0) {
+            score += std::labs(static_cast<long>(mode.refresh_rate) - refresh_rate);
+        } else if (have_desktop && mode.refresh_rate == desktop.refresh_rate) {
+            score += 0;
+        } else {
+            score += 1000 - std::min(mode.refresh_rate, 999);
+        }
+        if (!found || score < best) {
+            found = true;
+            best = score;
+            out = mode;
+        }
+    };
+    if (have_desktop) consider(desktop);
+    const int modes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < modes; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0) consider(mode);
+    }
+    return found;
+}
+
+}  // namespace
+
+bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, SwapWait wait) {
+    // A GL that rasterises on the CPU costs far more per frame than the
+    // software device drawing the same picture; once a context has shown
+    // that, later displays go straight to the software device.
+    const bool try_gl = device_preference_ == DevicePreference::gl ||
+                        (device_preference_ == DevicePreference::automatic && !gl_on_cpu_);
+    if (try_gl && gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
+        XErrorTrap trap;
+        std::unique_ptr<GlEngine> gl = GlEngine::create(window, width, height, wait);
+        if (gl && trap.caught(window)) gl.reset();
+        if (gl && device_preference_ == DevicePreference::automatic &&
+            is_cpu_rasteriser(gl->renderer().c_str())) {
+            gl_on_cpu_ = true;
+            gl.reset();
+        }
+        engine_ = std::move(gl);
+    }
+    // Where GL could not even be loaded, SDL's own GL renderers cannot help
+    // either; trying them would only recreate the window. Where GL runs on
+    // the CPU they would only add its cost to every frame: the frame goes to
+    // the window's own pixels, and to SDL's renderers only where the window
+    // has none (Wayland).
+    if (!engine_) {
+        // SDL may try GL for the window's pixels on its own; what fails there
+        // it covers with its plain copy, so a caught error is no reason to stop.
+        XErrorTrap trap;
+        if (!gl_library_ || gl_on_cpu_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none,
+                                     gl_library_ && !gl_on_cpu_);
+        if (!engine_ && gl_library_ && gl_on_cpu_)
+            engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, true);
+        trap.caught(window);
+    }
+    engine_name_ = engine_ ? engine_->name() : "";
+    return engine_ != nullptr;
+}
+
+bool DesktopPlatform::display_open_windowed(int width, int height) {
+    display_close();
+    if (window_ == nullptr || width <= 0 || height <= 0) return false;
+    // In a window the copy waits for the beam to leave the window's area:
+    // the nearest GL has is the wait for the vertical blank.
+    if (!open_engine(window_, width, height, SwapWait::vblank)) return false;
+    kind_ = DisplayKind::windowed;
+    frame_limit_ = true;
+    last_present_ = counter_now() - counter_frequency();
+    return true;
+}
+
+bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_per_pixel,
+                                              const char* title, int vsync_mode, int refresh_rate) {
+    display_close();
+    if (!video_ || width <= 0 || height <= 0) return false;
+    SDL_DisplayMode mode{};
+    if (!choose_mode(width, height, bits_per_pixel, refresh_rate, mode)) return false;
+
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(0, &screen);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (gl_library_) flags |= SDL_WINDOW_OPENGL;
+    fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height, flags);
+    if (fs_window_ == nullptr && gl_library_)
+        fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height,
+                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (fs_window_ == nullptr) return false;
+    set_window_icon(fs_window_);
+    cursor_show(false);
+    if (SDL_SetWindowDisplayMode(fs_window_, &mode) != 0 ||
+        SDL_SetWindowFullscreen(fs_window_, SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_DestroyWindow(fs_window_);
+        fs_window_ = nullptr;
+        cursor_show(true);
+        return false;
+    }
+    SDL_ShowWindow(fs_window_);
+    SDL_RaiseWindow(fs_window_);
+    SDL_SetWindowInputFocus(fs_window_);
+    kind_ = DisplayKind::fullscreen;  // so that a failed engine is closed like a display
+    fs_active_ = true;
+    if (!open_engine(fs_window_, width, height, swap_wait_for(vsync_mode))) {
+        display_close();
+        return false;
+    }
+    return true;
+}
+
+void DesktopPlatform::display_close() {
+    device_ = false;
+    // Every texture belongs to the display; the engine lets go of the one
+    // still bound when it goes.
+    numbers_.clear();
+    live_.clear();
+    engine_.reset();
+    if (kind_ == DisplayKind::fullscreen) {
+        if (fs_window_ != nullptr) SDL_DestroyWindow(fs_window_);
+        fs_window_ = nullptr;
+        cursor_show(true);
+    }
+    kind_ = DisplayKind::none;
+    fs_active_ = false;
+    frame_limit_ = false;
+}
+
+void DesktopPlatform::display_clear(std::uint32_t rgb) {
+    if (engine_) engine_->fill(rgb);
+}
+
+void DesktopPlatform::display_present() {
+    if (kind_ == DisplayKind::fullscreen) {
+        // Messages first; the event watch has seen each one already.
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+        }
+        if (!fs_active_) return;
+    }
+    if (!engine_) return;
+    if (kind_ == DisplayKind::windowed && frame_limit_) {
+        // At most 61 pictures a second in a window, waited for by polling.
+        const std::uint64_t limit = counter_frequency() / kWindowedFramesPerSecond;
+        while (counter_now() - last_present_ <= limit) {
+            if (hooks_.seed) virtual_ms_ += 1;
+        }
+    }
+    capture_presentation();
+    engine_->present();
+    last_present_ = counter_now();
+}
+
+bool DesktopPlatform::display_is_active() {
+    switch (kind_) {
+        case DisplayKind::fullscreen:
+            return fs_active_;
+        case DisplayKind::windowed:
+            return window_is_foreground();
+        case DisplayKind::none:
+            return false;
+    }
+    return false;
+}
+
+void DesktopPlatform::display_send_minimise() {
+    SDL_Window* window = display_window();
+    if (window != nullptr) SDL_MinimizeWindow(window);
+}
+
+SDL_Window* DesktopPlatform::display_window() const {
+    switch (kind_) {
+        case DisplayKind::fullscreen:
+            return fs_window_;
+        case DisplayKind::windowed:
+            return window_;
+        case DisplayKind::none:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void DesktopPlatform::capture_presentation() {
+    if (!hooks_.capturing() || next_capture_ >= hooks_.capture_steps.size()) return;
+    ++presentations_;
+    if (presentations_ != hooks_.capture_steps[next_capture_]) return;
+    std::vector<std::uint32_t> pixels;
+    engine_->read_back(pixels);
+    const std::string file = hooks_.capture_file(presentations_);
+    const FrameView frame{pixels.data(), engine_->width(), engine_->height(), engine_->width()};
+    if (write_png_rgb(file, frame))
+        std::fprintf(stderr, "chromaweave: presentation %d captured in %s (%s)\n", presentations_,
+                     file.c_str(), engine_->name());
+    else
+        std::fprintf(stderr, "chromaweave: cannot write %s\n", file.c_str());
+    if (++next_capture_ == hooks_.capture_steps.size()) {
+        if (kind_ == DisplayKind::fullscreen)
+            fullscreen_close_ = true;
+        else
+            test_close_ = true;
+    }
+}
+
+}  // namespace cw::desktop

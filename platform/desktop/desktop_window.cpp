@@ -1,0 +1,114 @@
+// The program's window and its events, and the SDL event watch that sees
+// every event as it is queued.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/window_icon.h"
+
+namespace cw::desktop {
+
+namespace {
+
+constexpr int kCloseRequest = 16;
+
+}  // namespace
+
+void DesktopPlatform::window_open(int client_width, int client_height, const char* title) {
+    if (window_ != nullptr) window_close();
+    if (!video_ || client_width <= 0 || client_height <= 0) return;
+    // A window larger than the screen is cut to it; the display keeps its
+    // size and shows its top-left part.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+        client_width = std::min(client_width, screen.w);
+        client_height = std::min(client_height, screen.h);
+    }
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (gl_library_) flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(title, centred, centred, client_width, client_height, flags);
+    if (window_ == nullptr && gl_library_)
+        window_ = SDL_CreateWindow(title, centred, centred, client_width, client_height,
+                                   SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) return;
+    set_window_icon(window_);
+    SDL_ShowWindow(window_);
+    // Shown normally means in front and with the keyboard, as a new
+    // top-level window gets it.
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+}
+
+void DesktopPlatform::window_close() {
+    if (window_ == nullptr) return;
+    if (kind_ == DisplayKind::windowed) display_close();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+}
+
+int DesktopPlatform::window_fetch_event() {
+    // A close request the full screen could not hand over, or the end a
+    // test capture asks for, comes first.
+    if (fullscreen_close_ || test_close_) {
+        fullscreen_close_ = test_close_ = false;
+        return kCloseRequest;
+    }
+    if (!video_) return 0;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 0) return 0;
+    if (event.type == SDL_QUIT) return kCloseRequest;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+        window_ != nullptr && event.window.windowID == SDL_GetWindowID(window_))
+        return kCloseRequest;
+    // SDL's event types start at 0x100, so none reads as "none" or as 16.
+    return static_cast<int>(event.type);
+}
+
+bool DesktopPlatform::window_is_foreground() {
+    return video_ && window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+}
+
+// ---------------------------------------------------------------------------
+void DesktopPlatform::on_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // "Pressed since last asked": a click shorter than a step still counts.
+            if (event.button.button == SDL_BUTTON_LEFT) button_pressed_[1] = true;
+            if (event.button.button == SDL_BUTTON_RIGHT) button_pressed_[2] = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (fs_window_ == nullptr || event.window.windowID != SDL_GetWindowID(fs_window_))
+                break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    fs_active_ = true;
+                    break;
+                // Only losing the keyboard or being minimised deactivates: a
+                // renderer may hide and show the window while it sets up.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    fs_active_ = false;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    fullscreen_close_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_QUIT:
+            if (kind_ == DisplayKind::fullscreen) fullscreen_close_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+int DesktopPlatform::event_watch(void* self, SDL_Event* event) {
+    static_cast<DesktopPlatform*>(self)->on_event(*event);
+    return 0;
+}
+
+}  // namespace cw::desktop
