@@ -38,6 +38,7 @@ public:
     // What drew the last display opened: "OpenGL", "software" or "" (none yet).
     const std::string& engine_name() const { return engine_name_; }
 
+    // desktop_platform.cpp
     void start_services() override;
     void end_services() override;
     [[noreturn]] void exit_process(int code) override;
@@ -52,10 +53,17 @@ public:
     std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
+    int cursor_show(bool show) override;
+    void message_box(const char* title, const char* text) override;
+    std::uint64_t random_seed() override;
+
+    // desktop_window.cpp
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
     int window_fetch_event() override;
     bool window_is_foreground() override;
+
+    // desktop_display.cpp
     bool display_open_windowed(int width, int height) override;
     bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
                                  int vsync_mode, int refresh_rate) override;
@@ -64,8 +72,8 @@ public:
     void display_present() override;
     bool display_is_active() override;
     void display_send_minimise() override;
-    int cursor_show(bool show) override;
-    void message_box(const char* title, const char* text) override;
+
+    // desktop_device.cpp
     bool device_exists() override;
     bool device_create() override;
     bool device_begin_scene() override;
@@ -86,6 +94,8 @@ public:
     void texture_unlock(TextureHandle texture) override;
     void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
     void texture_free(int number) override;
+
+    // desktop_input.cpp
     bool keyboard_setup() override;
     void keyboard_acquire() override;
     bool keyboard_read(std::uint8_t (&keys)[256]) override;
@@ -93,6 +103,8 @@ public:
     void pointer_desktop(int& x, int& y) override;
     void pointer_client(int& x, int& y) override;
     void pointer_set(int x, int y) override;
+
+    // desktop_files.cpp
     bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
@@ -101,36 +113,46 @@ public:
     bool user_data_root(std::string& out) override;
     char path_separator() override;
     void create_directory(const std::string& path) override;
-    std::uint64_t random_seed() override;
 
 private:
     enum class DisplayKind { none, windowed, fullscreen };
 
-    static int event_watch(void* self, SDL_Event* event);
-    void on_event(const SDL_Event& event);
-    SDL_Window* display_window() const;
-    bool open_engine(SDL_Window* window, int width, int height, SwapWait wait);
-    void capture_presentation();
-    std::shared_ptr<DesktopTexture> lookup(TextureHandle handle) const;
-    void close_all_files();
-
+    // The services, the clock and the cursor.
     TestHooks hooks_;
     bool video_ = false;       // SDL's video subsystem is up
     bool gl_library_ = false;  // an OpenGL library could be loaded
     DevicePreference device_preference_ = DevicePreference::automatic;  // CHROMAWEAVE_DEVICE
     bool gl_on_cpu_ = false;  // a GL context showed a renderer running on the CPU
     bool x11_ = false;
+    std::uint64_t virtual_ms_ = 0;
+    int cursor_counter_ = 0;
 
-    SDL_Window* window_ = nullptr;     // the program's window
+    // The program's window and its events.
+    static int event_watch(void* self, SDL_Event* event);
+    void on_event(const SDL_Event& event);
+    SDL_Window* window_ = nullptr;  // the program's window
+    // A close request of the full-screen window, waiting for a keyboard read
+    // to hand it over (see keyboard_read).
+    bool fullscreen_close_ = false;
+    bool test_close_ = false;  // the captures are done: ask the program to end
+
+    // The display, its engine and the test capture.
+    SDL_Window* display_window() const;
+    bool open_engine(SDL_Window* window, int width, int height, SwapWait wait);
+    void capture_presentation();
     SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
     DisplayKind kind_ = DisplayKind::none;
     std::unique_ptr<Engine> engine_;
     std::string engine_name_;
-    bool device_ = false;
     bool fs_active_ = false;
     bool frame_limit_ = false;
     std::uint64_t last_present_ = 0;
+    int presentations_ = 0;
+    std::size_t next_capture_ = 0;
 
+    // The device and its textures.
+    std::shared_ptr<DesktopTexture> lookup(TextureHandle handle) const;
+    bool device_ = false;
     // Texture handles are ids that are never reused, so a stale handle finds
     // nothing rather than another texture.
     std::map<int, std::uintptr_t> numbers_;                           // number -> id
@@ -139,18 +161,12 @@ private:
     bool have_default_key_ = false;
     std::uint32_t default_key_ = 0;
 
-    int cursor_counter_ = 0;
+    // The keyboard and the mouse.
     std::uint32_t keyboard_window_ = 0;  // SDL window id the keyboard was acquired for
     bool button_pressed_[3] = {};        // a press seen since the button was last asked
-    // A close request of the full-screen window, waiting for a keyboard read
-    // to hand it over (see keyboard_read).
-    bool fullscreen_close_ = false;
-    bool test_close_ = false;  // the captures are done: ask the program to end
 
-    std::uint64_t virtual_ms_ = 0;
-    int presentations_ = 0;
-    std::size_t next_capture_ = 0;
-
+    // Files.
+    void close_all_files();
     std::set<PlatformFile*> files_;
 };
 
