@@ -270,31 +270,31 @@ void BM_layer_device(benchmark::State& state) {
     for (auto _ : state) {
         // The draw alone, with the vertices the renderer filled for the
         // scene, over the picture so far (no clear).
-        Platform& pf = *p.platform;
-        pf.device_begin_scene();
+        Device& pf = *p.platform->display_device();
+        pf.begin_scene();
         if (layer < std::size(kSceneLayers)) {
             const SceneLayer& l = kSceneLayers[layer];
             const ImageSlot& slot = p.catalogue.image_table[static_cast<std::size_t>(l.slot)];
-            pf.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-            pf.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            pf.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+            pf.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
             static constexpr std::uint32_t kSrc[] = {D3DBLEND_SRCALPHA, D3DBLEND_ONE,
                                                      D3DBLEND_SRCCOLOR};
             static constexpr std::uint32_t kDst[] = {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE,
                                                      D3DBLEND_INVSRCCOLOR};
-            pf.device_set_render_state(D3DRENDERSTATE_SRCBLEND, kSrc[l.blend_mode]);
-            pf.device_set_render_state(D3DRENDERSTATE_DESTBLEND, kDst[l.blend_mode]);
-            pf.device_set_texture(0, slot.texture);
-            pf.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
-                                     &p.render.vertex_pool_small[6 * std::size_t(l.slot)], 6, 0);
+            pf.set_render_state(D3DRENDERSTATE_SRCBLEND, kSrc[l.blend_mode]);
+            pf.set_render_state(D3DRENDERSTATE_DESTBLEND, kDst[l.blend_mode]);
+            pf.set_texture(0, slot.texture);
+            pf.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
+                              &p.render.vertex_pool_small[6 * std::size_t(l.slot)], 6, 0);
         } else {
-            pf.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-            pf.device_set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-            pf.device_set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-            pf.device_set_texture(0, p.catalogue.atlas_texture);
-            pf.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
-                                     p.render.vertex_pool_large.data(), 6, 0);
+            pf.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+            pf.set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+            pf.set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            pf.set_texture(0, p.catalogue.atlas_texture);
+            pf.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
+                              p.render.vertex_pool_large.data(), 6, 0);
         }
-        pf.device_end_scene();
+        pf.end_scene();
         benchmark::ClobberMemory();
     }
     static const char* const kNames[] = {"alpha (keyed)",  "add (opaque)", "colour",
@@ -332,7 +332,10 @@ int slowest_image_to_create() {
         options.echo_message_boxes = false;
         HeadlessPlatform platform(options);
         Program p{&platform};
-        platform.device_set_default_colour_key(kTransparentColour);
+        // Textures belong to a display: a small one makes them.
+        platform.window_open(8, 8, "bench");
+        platform.display_open_windowed(8, 8);
+        platform.display_device()->set_default_colour_key(kTransparentColour);
         double slowest = 0;
         int found = 0;
         for (int image = 0; image < kEmbeddedImageCount - 1; ++image) {
@@ -364,11 +367,12 @@ void BM_worst_frame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         free_texture(s.p, kSlotTextureBase + fresh.slot);
-        image.texture = nullptr;
+        image.texture = kNoTexture;
         image.wanted = 1;
         image.loaded = 0;  // wanted and not yet made: the frame creates it
         state.ResumeTiming();
-        for (std::size_t i = 0; i + 1 < std::size(kSceneLayers); ++i) s.queue_layer(kSceneLayers[i]);
+        for (std::size_t i = 0; i + 1 < std::size(kSceneLayers); ++i)
+            s.queue_layer(kSceneLayers[i]);
         s.queue_layer(fresh);
         s.queue_logo();
         render_frame(s.p);

@@ -27,7 +27,10 @@ void BM_create_texture(benchmark::State& state) {
     options.echo_message_boxes = false;
     HeadlessPlatform platform(options);
     Program p{&platform};
-    platform.device_set_default_colour_key(kTransparentColour);
+    // Textures belong to a display: a small one makes them.
+    platform.window_open(8, 8, "bench");
+    platform.display_open_windowed(8, 8);
+    platform.display_device()->set_default_colour_key(kTransparentColour);
     // The slowest image's median over the iterations: the one a new layer
     // can cost at worst.
     std::vector<std::vector<double>> each(kArtImages);
@@ -49,7 +52,8 @@ void BM_create_texture(benchmark::State& state) {
     for (int slot = 0; slot < kArtImages; ++slot) {
         std::vector<double>& times = each[static_cast<std::size_t>(slot)];
         if (times.empty()) continue;
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+        std::nth_element(times.begin(),
+                         times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
                          times.end());
         const double median = times[times.size() / 2];
         if (median > slowest) slowest = median, slowest_slot = slot;

@@ -5,7 +5,9 @@
 //
 // Backends: platform/win32 (Win32, DirectDraw 7, Direct3D 7, DirectInput 7),
 // platform/desktop (SDL2 and OpenGL), platform/headless (virtual display,
-// virtual clock, software device). tests/fake keeps a recording fake.
+// virtual clock and files). What draws is a Device (device.h), handed out by
+// the open display; platform/soft has the software one any backend may use.
+// tests/fake keeps a recording fake.
 //
 // A new port implements every pure virtual function below; there are no
 // optional services except where a comment says the call may do nothing.
@@ -18,96 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
+
 namespace cw {
-
-// ---------------------------------------------------------------------------
-// Shared records of the device subset. Names and values follow Direct3D 7 so
-// the win32 device is a pass-through and a recording fake can be read
-// against the renderer's call list.
-
-// Pre-transformed, lit, textured vertex (D3DFVF_XYZRHW | D3DFVF_DIFFUSE |
-// D3DFVF_TEX1): x and y in back-buffer pixels, colour 0xAARRGGBB.
-struct ScreenVertex {
-    float x, y, z, rhw;
-    std::uint32_t diffuse;
-    float tu, tv;
-};
-static_assert(sizeof(ScreenVertex) == 28, "ScreenVertex is the 28-byte D3D vertex");
-
-inline constexpr std::uint32_t kScreenVertexFvf = 0x144;
-
-// D3DVIEWPORT7.
-struct Viewport {
-    std::uint32_t dwX, dwY, dwWidth, dwHeight;
-    float dvMinZ, dvMaxZ;
-};
-
-// Render states, texture stage states and their values, as Direct3D 7 numbers them.
-enum RenderState : std::uint32_t {
-    D3DRENDERSTATE_SRCBLEND = 19,
-    D3DRENDERSTATE_DESTBLEND = 20,
-    D3DRENDERSTATE_CULLMODE = 22,
-    D3DRENDERSTATE_ALPHABLENDENABLE = 27,
-    D3DRENDERSTATE_COLORKEYENABLE = 41,
-    D3DRENDERSTATE_LIGHTING = 137,
-    D3DRENDERSTATE_AMBIENT = 139,
-};
-
-enum TextureStageState : std::uint32_t {
-    D3DTSS_COLOROP = 1,
-    D3DTSS_COLORARG1 = 2,
-    D3DTSS_COLORARG2 = 3,
-    D3DTSS_ALPHAOP = 4,
-    D3DTSS_ALPHAARG1 = 5,
-    D3DTSS_ALPHAARG2 = 6,
-    D3DTSS_ADDRESS = 12,
-    D3DTSS_MAGFILTER = 16,
-    D3DTSS_MINFILTER = 17,
-};
-
-enum : std::uint32_t {
-    D3DBLEND_ONE = 2,
-    D3DBLEND_SRCCOLOR = 3,
-    D3DBLEND_INVSRCCOLOR = 4,
-    D3DBLEND_SRCALPHA = 5,
-    D3DBLEND_INVSRCALPHA = 6,
-
-    D3DTOP_DISABLE = 1,
-    D3DTOP_SELECTARG1 = 2,
-    D3DTOP_SELECTARG2 = 3,
-    D3DTOP_MODULATE = 4,
-
-    D3DTA_DIFFUSE = 0,
-    D3DTA_TEXTURE = 2,
-
-    D3DTADDRESS_CLAMP = 3,
-    D3DTFG_POINT = 1,
-    D3DTFG_LINEAR = 2,
-    D3DTFN_POINT = 1,
-    D3DTFN_LINEAR = 2,
-
-    D3DCULL_NONE = 1,
-    D3DCLEAR_TARGET = 1,
-    D3DPT_TRIANGLELIST = 4,
-};
-
-// A texture surface, owned by the backend. The core only passes it back.
-struct Texture;
-using TextureHandle = Texture*;
-
-// Pixel layout of a locked texture surface.
-struct PixelFormat {
-    int bits_per_pixel;  // 16, 24 or 32
-    std::uint32_t red_mask, green_mask, blue_mask, alpha_mask;
-};
-
-// A locked texture surface: rows of `pitch` bytes from the top row down.
-struct LockedSurface {
-    void* bits;
-    int pitch;
-    int width, height;
-    PixelFormat format;
-};
 
 // Thrown by a backend's exit_process when it ends the program by unwinding
 // to its entry point instead of ending the OS process on the spot.
@@ -197,39 +112,12 @@ public:
     // Shows title and text with an OK button; returns when confirmed.
     virtual void message_box(const char* title, const char* text) = 0;
 
-    // --- device (fixed-function subset, Direct3D 7 semantics) ---------------
-    // True when the open display has a device.
-    virtual bool device_exists() = 0;
-    // Creates the device on the back buffer (last enumerated device, the RGB
-    // device when enumeration fails), then reads its viewport once.
-    virtual bool device_create() = 0;
-    virtual bool device_begin_scene() = 0;
-    virtual void device_end_scene() = 0;
-    virtual void device_set_render_state(std::uint32_t state, std::uint32_t value) = 0;
-    virtual void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                                std::uint32_t value) = 0;
-    virtual void device_set_viewport(const Viewport& viewport) = 0;
-    // Clear with no rectangles: flags D3DCLEAR_TARGET, colour 0xAARRGGBB.
-    virtual void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                              std::uint32_t stencil) = 0;
-    virtual void device_set_texture(std::uint32_t stage, TextureHandle texture) = 0;
-    virtual void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                                       const ScreenVertex* vertices, std::uint32_t count,
-                                       std::uint32_t flags) = 0;
-    // The default colour key (0x00RRGGBB) for textures created from now on.
-    virtual void device_set_default_colour_key(std::uint32_t rgb) = 0;
-
-    // --- textures -----------------------------------------------------------
-    // Creates a texture surface registered under `number` (replacing one that
-    // is there): with alpha an explicit 32-bit ARGB format, else the display's.
-    virtual TextureHandle texture_create(int number, int width, int height, bool alpha) = 0;
-    // Locks the surface for writing; false when it cannot be locked.
-    virtual bool texture_lock(TextureHandle texture, LockedSurface& out) = 0;
-    virtual void texture_unlock(TextureHandle texture) = 0;
-    // Source colour key in the surface's own pixel format (both ends equal).
-    virtual void texture_set_colour_key(TextureHandle texture, std::uint32_t key) = 0;
-    // Releases the texture registered under `number`; nothing when there is none.
-    virtual void texture_free(int number) = 0;
+    // --- the display's device -------------------------------------------------
+    // The device of the open display: its textures and its fixed-function
+    // 3-D device (device.h). Null while no display is open; a display that
+    // is closed or reopened takes its device with it, so the pointer is not
+    // kept across either.
+    virtual Device* display_device() = 0;
 
     // --- keyboard -----------------------------------------------------------
     // Sets up the keyboard device (DirectInput 7, 256-byte data format).

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "art/png_decode.h"
+#include "shell/display.h"
 
 namespace cw {
 
@@ -53,7 +54,7 @@ void release_image_texture(Program& p, int slot) {
     if (!valid_slot(p, slot)) return;
     free_texture(p, kSlotTextureBase + slot);
     ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
-    s.texture = nullptr;
+    s.texture = kNoTexture;
     s.draw_pending = 0;
     s.wanted = 0;
     s.loaded = 0;
@@ -91,9 +92,9 @@ void set_image_draw(Program& p, int slot, float src_x, float src_y, float src_w,
 }
 
 TextureHandle create_texture(Program& p, int number, const ImageData& image, bool alpha) {
-    return png::decode_to_texture(*p.platform, number, image, alpha, kTransparentColour);
+    return png::decode_to_texture(display_device(p), number, image, alpha, kTransparentColour);
 }
 
-void free_texture(Program& p, int number) { p.platform->texture_free(number); }
+void free_texture(Program& p, int number) { display_device(p).texture_free(number); }
 
 }  // namespace cw

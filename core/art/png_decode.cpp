@@ -149,10 +149,18 @@ template <int Bytes>
 void map_indices_at_depth(const unsigned char* src, unsigned char* dst, int width, int depth,
                           const std::uint32_t* table, const std::uint64_t* pairs) {
     switch (depth) {
-        case 1: map_indices<Bytes, 1>(src, dst, width, table, pairs); break;
-        case 2: map_indices<Bytes, 2>(src, dst, width, table, pairs); break;
-        case 4: map_indices<Bytes, 4>(src, dst, width, table, pairs); break;
-        default: map_indices<Bytes, 8>(src, dst, width, table, pairs); break;
+        case 1:
+            map_indices<Bytes, 1>(src, dst, width, table, pairs);
+            break;
+        case 2:
+            map_indices<Bytes, 2>(src, dst, width, table, pairs);
+            break;
+        case 4:
+            map_indices<Bytes, 4>(src, dst, width, table, pairs);
+            break;
+        default:
+            map_indices<Bytes, 8>(src, dst, width, table, pairs);
+            break;
     }
 }
 
@@ -191,16 +199,28 @@ void convert_row(DecodeJob& job, const unsigned char* src, int y) {
     }
     if (job.palette_path) {
         switch (job.packer.bytes) {
-            case 2: map_indices_at_depth<2>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
-            case 3: map_indices_at_depth<3>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
-            default: map_indices_at_depth<4>(src, dst, w, job.bit_depth, job.table, job.pairs); break;
+            case 2:
+                map_indices_at_depth<2>(src, dst, w, job.bit_depth, job.table, job.pairs);
+                break;
+            case 3:
+                map_indices_at_depth<3>(src, dst, w, job.bit_depth, job.table, job.pairs);
+                break;
+            default:
+                map_indices_at_depth<4>(src, dst, w, job.bit_depth, job.table, job.pairs);
+                break;
         }
         return;
     }
     switch (job.packer.bytes) {
-        case 2: convert_bgr<2>(src, dst, w, job.channels, job.use_alpha, job.packer); break;
-        case 3: convert_bgr<3>(src, dst, w, job.channels, job.use_alpha, job.packer); break;
-        default: convert_bgr<4>(src, dst, w, job.channels, job.use_alpha, job.packer); break;
+        case 2:
+            convert_bgr<2>(src, dst, w, job.channels, job.use_alpha, job.packer);
+            break;
+        case 3:
+            convert_bgr<3>(src, dst, w, job.channels, job.use_alpha, job.packer);
+            break;
+        default:
+            convert_bgr<4>(src, dst, w, job.channels, job.use_alpha, job.packer);
+            break;
     }
 }
 
@@ -236,12 +256,15 @@ bool chunk_crc_ok(const std::uint8_t* chunk, std::uint32_t length) {
 // `prior` is the unfiltered row above (zeros for the first).
 bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n, int filter) {
     switch (filter) {
-        case 0: return true;
+        case 0:
+            return true;
         case 1:
-            for (std::size_t i = 1; i < n; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - 1]);
+            for (std::size_t i = 1; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + row[i - 1]);
             return true;
         case 2:
-            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<unsigned char>(row[i] + prior[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                row[i] = static_cast<unsigned char>(row[i] + prior[i]);
             return true;
         case 3: {
             unsigned left = 0;
@@ -256,7 +279,8 @@ bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n,
             for (std::size_t i = 0; i < n; ++i) {
                 const int up = prior[i];
                 const int p = left + up - up_left;
-                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - up_left);
+                const int pa = std::abs(p - left), pb = std::abs(p - up),
+                          pc = std::abs(p - up_left);
                 const int predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : up_left;
                 row[i] = static_cast<unsigned char>(row[i] + predictor);
                 left = row[i];
@@ -264,7 +288,8 @@ bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n,
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -340,14 +365,15 @@ bool inflate_palette_rows(DecodeJob& job) {
             feed();
             status = inflate(&inflater.z, Z_NO_FLUSH);
             // The stream may end only with the last row's last byte.
-            ok = status == Z_OK || (status == Z_STREAM_END && inflater.z.avail_out == 0 &&
-                                    y + count == rows);
+            ok = status == Z_OK ||
+                 (status == Z_STREAM_END && inflater.z.avail_out == 0 && y + count == rows);
         }
         for (std::size_t k = 0; ok && k < count; ++k, ++y) {
             unsigned char* row = block + k * stride;
             const unsigned char* prior = k == 0 ? above + 1 : row - stride + 1;
             ok = unfilter_row(row + 1, prior, job.rowbytes, row[0]);
-            if (ok && y < static_cast<std::size_t>(job.out_height)) convert_row(job, row + 1, static_cast<int>(y));
+            if (ok && y < static_cast<std::size_t>(job.out_height))
+                convert_row(job, row + 1, static_cast<int>(y));
         }
         if (ok) std::memcpy(above, block + (count - 1) * stride, stride);
     }
@@ -469,8 +495,7 @@ std::uint32_t PixelPacker::pack(std::uint8_t r, std::uint8_t g, std::uint8_t b,
 }
 
 bool make_packer(const PixelFormat& format, PixelPacker& out) {
-    if (format.bits_per_pixel != 16 && format.bits_per_pixel != 24 &&
-        format.bits_per_pixel != 32)
+    if (format.bits_per_pixel != 16 && format.bits_per_pixel != 24 && format.bits_per_pixel != 32)
         return false;
     out.red = field_of(format.red_mask);
     out.green = field_of(format.green_mask);
@@ -480,16 +505,16 @@ bool make_packer(const PixelFormat& format, PixelPacker& out) {
     return true;
 }
 
-TextureHandle decode_to_texture(Platform& platform, int number, const ImageData& image,
-                                bool alpha, std::uint32_t colour_key_rgb) {
+TextureHandle decode_to_texture(Device& device, int number, const ImageData& image, bool alpha,
+                                std::uint32_t colour_key_rgb) {
     if (image.bytes == nullptr || image.size < 8 || png_sig_cmp(image.bytes, 0, 8) != 0)
-        return nullptr;
+        return kNoTexture;
 
     DecodeJob job{};
     job.data = image.bytes;
     job.size = image.size;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_png_error, on_png_warning);
-    if (job.png == nullptr) return nullptr;
+    if (job.png == nullptr) return kNoTexture;
     job.info = png_create_info_struct(job.png);
 
     bool ok = job.info != nullptr && read_header(job);
@@ -505,18 +530,18 @@ TextureHandle decode_to_texture(Platform& platform, int number, const ImageData&
 
     // Without alpha in the image there is nothing for the alpha option to keep.
     job.use_alpha = alpha && job.has_alpha;
-    TextureHandle texture = nullptr;
+    TextureHandle texture = kNoTexture;
     bool created = false;
     if (ok) {
         created = true;
-        texture = platform.texture_create(number, static_cast<int>(job.width),
-                                          static_cast<int>(job.height), job.use_alpha);
-        ok = texture != nullptr;
+        texture = device.texture_create(number, static_cast<int>(job.width),
+                                        static_cast<int>(job.height), job.use_alpha);
+        ok = static_cast<bool>(texture);
     }
     bool locked = false;
     if (ok) {
         LockedSurface surface{};
-        locked = platform.texture_lock(texture, surface);
+        locked = device.texture_lock(texture, surface);
         ok = locked && surface.bits != nullptr && make_packer(surface.format, job.packer);
         if (ok) {
             job.bits = static_cast<unsigned char*>(surface.bits);
@@ -526,8 +551,8 @@ TextureHandle decode_to_texture(Platform& platform, int number, const ImageData&
             job.out_height = std::min(surface.height, static_cast<int>(job.height));
             const PixelPacker& k = job.packer;
             const bool bgr_order = k.bytes == 4 && k.red.shift == 16 && k.red.bits == 8 &&
-                                   k.green.shift == 8 && k.green.bits == 8 &&
-                                   k.blue.shift == 0 && k.blue.bits == 8;
+                                   k.green.shift == 8 && k.green.bits == 8 && k.blue.shift == 0 &&
+                                   k.blue.bits == 8;
             const bool alpha_on_top = k.alpha.shift == 24 && k.alpha.bits == 8;
             job.bgra_path = !job.palette_path && job.channels == 4 && bgr_order &&
                             (alpha_on_top || k.alpha.bits == 0);
@@ -542,19 +567,19 @@ TextureHandle decode_to_texture(Platform& platform, int number, const ImageData&
     // Streaming stores are weakly ordered: done before the surface is handed on.
     _mm_sfence();
 #endif
-    if (locked) platform.texture_unlock(texture);
+    if (locked) device.texture_unlock(texture);
     if (ok && !job.use_alpha) {
-        platform.texture_set_colour_key(
+        device.texture_set_colour_key(
             texture, job.packer.pack(static_cast<std::uint8_t>(colour_key_rgb >> 16),
                                      static_cast<std::uint8_t>(colour_key_rgb >> 8),
                                      static_cast<std::uint8_t>(colour_key_rgb), 0));
     }
-    if (!ok && created) platform.texture_free(number);
+    if (!ok && created) device.texture_free(number);
 
     png_destroy_read_struct(&job.png, job.info != nullptr ? &job.info : nullptr, nullptr);
     std::free(job.row);
     std::free(job.image);
-    return ok ? texture : nullptr;
+    return ok ? texture : kNoTexture;
 }
 
 }  // namespace cw::png

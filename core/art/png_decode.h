@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "art/catalogue_state.h"
-#include "platform/platform.h"
+#include "platform/device.h"
 
 namespace cw::png {
 
@@ -34,8 +34,9 @@ struct PixelPacker {
 bool make_packer(const PixelFormat& format, PixelPacker& out);
 
 // Decodes `image` and creates, fills and (without alpha) colour-keys a texture
-// registered under `number`. Null on any failure, with nothing left registered.
-TextureHandle decode_to_texture(Platform& platform, int number, const ImageData& image,
+// registered under `number` on `device`. The zero handle on any failure,
+// with nothing left registered.
+TextureHandle decode_to_texture(Device& device, int number, const ImageData& image,
                                 bool alpha, std::uint32_t colour_key_rgb);
 
 }  // namespace cw::png

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "art/catalogue.h"
+#include "shell/display.h"
 
 namespace cw {
 
@@ -42,19 +43,26 @@ void fill_mapped(const RendererState& r, ScreenVertex* first, float sx, float sy
     fill_quad_vertices(first, x1, y1, x2, y2, tu1, tv1, tu2, tv2, colour);
 }
 
-void set_blend(Platform& platform, std::uint32_t src, std::uint32_t dst) {
-    platform.device_set_render_state(D3DRENDERSTATE_SRCBLEND, src);
-    platform.device_set_render_state(D3DRENDERSTATE_DESTBLEND, dst);
+void set_blend(Device& device, std::uint32_t src, std::uint32_t dst) {
+    device.set_render_state(D3DRENDERSTATE_SRCBLEND, src);
+    device.set_render_state(D3DRENDERSTATE_DESTBLEND, dst);
 }
 
 // The art pass's blend modes; any other value keeps whatever blend the
 // device has from the slot before or from the last overlay pass.
-void set_art_blend(Platform& platform, std::int32_t blend_mode) {
+void set_art_blend(Device& device, std::int32_t blend_mode) {
     switch (blend_mode) {
-        case 0: set_blend(platform, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA); break;
-        case 1: set_blend(platform, D3DBLEND_ONE, D3DBLEND_ONE); break;
-        case 2: set_blend(platform, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR); break;
-        default: break;
+        case 0:
+            set_blend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            break;
+        case 1:
+            set_blend(device, D3DBLEND_ONE, D3DBLEND_ONE);
+            break;
+        case 2:
+            set_blend(device, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR);
+            break;
+        default:
+            break;
     }
 }
 
@@ -72,40 +80,40 @@ bool slot_fits(const RendererState& r, int slot) {
 }  // namespace
 
 void setup_device(Program& p) {
-    Platform& platform = *p.platform;
-    platform.device_set_default_colour_key(kMagenta);
+    Device& device = display_device(p);
+    device.set_default_colour_key(kMagenta);
 
     static constexpr ImageData kNoImage{nullptr, 0};
     const ImageData* atlas = p.catalogue.atlas_image;
     p.catalogue.atlas_texture =
         create_texture(p, kAtlasTextureNumber, atlas != nullptr ? *atlas : kNoImage, true);
 
-    if (!platform.device_exists()) platform.device_create();
-    if (platform.device_begin_scene()) {
-        platform.device_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        set_blend(platform, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        platform.device_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-        platform.device_end_scene();
+    if (!device.exists()) device.create();
+    if (device.begin_scene()) {
+        device.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        set_blend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        device.set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        device.end_scene();
     }
 
-    platform.device_begin_scene();
-    platform.device_set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-    platform.device_set_texture_stage_state(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    platform.device_set_texture_stage_state(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    platform.device_set_render_state(D3DRENDERSTATE_LIGHTING, 0);
-    platform.device_set_render_state(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFFu);
-    platform.device_set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    platform.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    platform.device_set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    platform.device_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    platform.device_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    platform.device_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    platform.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    platform.device_set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    platform.device_set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    platform.device_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-    set_blend(platform, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    platform.device_end_scene();
+    device.begin_scene();
+    device.set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    device.set_texture_stage_state(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device.set_texture_stage_state(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device.set_render_state(D3DRENDERSTATE_LIGHTING, 0);
+    device.set_render_state(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFFu);
+    device.set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device.set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device.set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device.set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device.set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device.set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device.set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device.set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    set_blend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device.end_scene();
 }
 
 void compute_viewport(Program& p) {
@@ -178,6 +186,7 @@ void queue_quad(Program& p, float src_x, float src_y, float src_w, float src_h, 
 
 void render_frame(Program& p) {
     Platform& platform = *p.platform;
+    Device& device = display_device(p);
     RendererState& r = p.render;
     ensure_pool(r.vertex_pool_small, kVertexPoolSmallSize);
     ensure_pool(r.vertex_pool_large, kVertexPoolLargeSize);
@@ -190,8 +199,8 @@ void render_frame(Program& p) {
     for (int slot = 0; slot < slots; ++slot) {
         const ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
         if (s.draw_pending != 1 || !slot_fits(r, slot)) continue;
-        fill_mapped(r, &r.vertex_pool_small[static_cast<std::size_t>(slot) * 6], s.src_x,
-                    s.src_y, s.src_w, s.src_h, s.dst_x, s.dst_y, s.dst_w, s.dst_h, s.colour);
+        fill_mapped(r, &r.vertex_pool_small[static_cast<std::size_t>(slot) * 6], s.src_x, s.src_y,
+                    s.src_w, s.src_h, s.dst_x, s.dst_y, s.dst_w, s.dst_h, s.colour);
     }
 
     // Quads beyond the large pool's room are dropped rather than written past its end.
@@ -205,38 +214,36 @@ void render_frame(Program& p) {
         r.overlay_vertex_count += 6;
     });
 
-    platform.device_set_viewport(r.draw_viewport);
-    platform.device_clear(D3DCLEAR_TARGET, r.background_colour, 0.0f, 0);
-    platform.device_begin_scene();
+    device.set_viewport(r.draw_viewport);
+    device.clear(D3DCLEAR_TARGET, r.background_colour, 0.0f, 0);
+    device.begin_scene();
 
     // Art pass: colour is texel times vertex colour, alpha the vertex's alone.
-    platform.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-    platform.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    device.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     for (int slot = 0; slot < slots; ++slot) {
         ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
         if (s.draw_pending == 1 && slot_fits(r, slot)) {
-            set_art_blend(platform, s.blend_mode);
-            platform.device_set_texture(0, s.texture);
-            platform.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
-                                           &r.vertex_pool_small[static_cast<std::size_t>(slot) * 6],
-                                           6, 0);
+            set_art_blend(device, s.blend_mode);
+            device.set_texture(0, s.texture);
+            device.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
+                                  &r.vertex_pool_small[static_cast<std::size_t>(slot) * 6], 6, 0);
         }
         // Draw parameters never carry over into the next frame.
         s.draw_pending = 0;
     }
 
     // Overlay pass: ordinary alpha blending with the atlas's own alpha.
-    platform.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-    platform.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    set_blend(platform, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device.set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    device.set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    set_blend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     if (r.overlay_vertex_count > 0) {
-        platform.device_set_texture(0, p.catalogue.atlas_texture);
-        platform.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
-                                       r.vertex_pool_large.data(),
-                                       static_cast<std::uint32_t>(r.overlay_vertex_count), 0);
+        device.set_texture(0, p.catalogue.atlas_texture);
+        device.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, r.vertex_pool_large.data(),
+                              static_cast<std::uint32_t>(r.overlay_vertex_count), 0);
     }
 
-    platform.device_end_scene();
+    device.end_scene();
 }
 
 }  // namespace cw

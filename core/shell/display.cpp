@@ -189,4 +189,37 @@ bool display_is_active(Program& p) { return p.platform->display_is_active(); }
 
 void close_display(Program& p) { p.platform->display_close(); }
 
+namespace {
+
+// What a display that is not open answers: nothing is drawn, nothing made.
+class NoDevice final : public Device {
+public:
+    bool exists() override { return false; }
+    bool create() override { return false; }
+    bool begin_scene() override { return false; }
+    void end_scene() override {}
+    void set_render_state(std::uint32_t, std::uint32_t) override {}
+    void set_texture_stage_state(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void set_viewport(const Viewport&) override {}
+    void clear(std::uint32_t, std::uint32_t, float, std::uint32_t) override {}
+    void set_texture(std::uint32_t, TextureHandle) override {}
+    void draw_primitive(std::uint32_t, std::uint32_t, const ScreenVertex*, std::uint32_t,
+                        std::uint32_t) override {}
+    void set_default_colour_key(std::uint32_t) override {}
+    TextureHandle texture_create(int, int, int, bool) override { return kNoTexture; }
+    bool texture_lock(TextureHandle, LockedSurface&) override { return false; }
+    void texture_unlock(TextureHandle) override {}
+    void texture_set_colour_key(TextureHandle, std::uint32_t) override {}
+    void texture_free(int) override {}
+    bool read_back(std::vector<std::uint32_t>&, int&, int&) override { return false; }
+};
+
+}  // namespace
+
+Device& display_device(Program& p) {
+    static NoDevice none;
+    Device* device = p.platform->display_device();
+    return device != nullptr ? *device : none;
+}
+
 }  // namespace cw

@@ -18,5 +18,8 @@ void set_system_cursor_visible(Program& p, bool visible);
 void present_display(Program& p);
 bool display_is_active(Program& p);
 void close_display(Program& p);
+// The open display's device; while none is open, one that draws nothing
+// and makes no textures.
+Device& display_device(Program& p);
 
 }  // namespace cw

@@ -20,11 +20,6 @@ constexpr std::uint64_t kWindowedFramesPerSecond = 61;
 // Largest display side the memory framebuffers accept.
 constexpr int kMaxDisplaySide = 16384;
 
-TextureHandle handle_of(std::uintptr_t id) { return reinterpret_cast<TextureHandle>(id); }
-std::uintptr_t id_of(TextureHandle handle) { return reinterpret_cast<std::uintptr_t>(handle); }
-
-bool counted_failure(int every, int attempt) { return every > 0 && attempt % every == 0; }
-
 }  // namespace
 
 struct HeadlessPlatform::OpenFile {
@@ -72,7 +67,7 @@ void HeadlessPlatform::set_pointer_desktop(int x, int y) {
 FrameView HeadlessPlatform::back_buffer() const {
     if (back_.empty()) return FrameView{nullptr, 0, 0, 0};
     // The picture is the same whether a waiting fill is done now or later.
-    const_cast<HeadlessPlatform*>(this)->flush_fill();
+    if (device_) device_->flush();
     return FrameView{back_.data(), display_width_, display_height_, display_width_};
 }
 
@@ -82,8 +77,19 @@ FrameView HeadlessPlatform::front_buffer() const {
 }
 
 const SoftwareTexture* HeadlessPlatform::texture(int number) const {
-    auto it = textures_.find(number);
-    return it == textures_.end() ? nullptr : it->second.texture.get();
+    return device_ ? device_->textures().at(number) : nullptr;
+}
+
+int HeadlessPlatform::textures_created() const {
+    return closed_textures_created_ + (device_ ? device_->textures().created() : 0);
+}
+
+int HeadlessPlatform::textures_freed() const {
+    return closed_textures_freed_ + (device_ ? device_->textures().freed() : 0);
+}
+
+int HeadlessPlatform::stale_handle_uses() const {
+    return closed_stale_uses_ + (device_ ? device_->textures().stale_handle_uses() : 0);
 }
 
 // --- start and end -------------------------------------------------------------
@@ -180,23 +186,13 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
     display_close();
     ++display_opens_;
     bool windowed = kind == DisplayKind::windowed;
-    int nth = windowed ? ++windowed_opens_ : ++fullscreen_opens_;
-    if (!windowed) --cursor_counter_;  // the full-screen window hides the cursor before the mode is set
+    if (!windowed)
+        --cursor_counter_;  // the full-screen window hides the cursor before the mode is set
 
-    bool refused = width <= 0 || height <= 0 || width > kMaxDisplaySide ||
-                   height > kMaxDisplaySide || display_opens_ == options_.fail_display_open_at;
-    if (windowed) {
-        refused = refused || !window_open_ || options_.windowed_open_fails ||
-                  nth == options_.fail_windowed_open_at;
-    } else {
-        // The memory framebuffers are 32-bit: other depths are modes this
-        // display cannot set.
-        refused = refused || bits_per_pixel != 32 || options_.fullscreen_open_fails ||
-                  nth == options_.fail_fullscreen_open_at ||
-                  (options_.fullscreen_desktop_size_only &&
-                   (width != options_.desktop_width || height != options_.desktop_height)) ||
-                  (options_.fullscreen_mode_refused && options_.fullscreen_mode_refused(width, height));
-    }
+    bool refused = width <= 0 || height <= 0 || width > kMaxDisplaySide || height > kMaxDisplaySide;
+    // A window's display needs the window; the memory framebuffers are
+    // 32-bit, so other depths are modes this display cannot set.
+    refused = refused || (windowed ? !window_open_ : bits_per_pixel != 32);
     if (refused) return false;
 
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -209,8 +205,14 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
         front_.reset();
         return false;
     }
+    device_.reset(new (std::nothrow)
+                      SoftwareDisplayDevice(Framebuffer{back_.data(), width, height, width}));
+    if (!device_) {
+        back_.reset();
+        front_.reset();
+        return false;
+    }
     back_black_ = front_black_ = true;
-    pending_fill_.reset();
     display_kind_ = kind;
     display_width_ = width;
     display_height_ = height;
@@ -236,13 +238,14 @@ bool HeadlessPlatform::display_open_fullscreen(int width, int height, int bits_p
 
 void HeadlessPlatform::display_close() {
     if (display_kind_ == DisplayKind::none) return;
-    flush_fill();
+    // The 3-D device goes first, then every texture; the buffers keep the
+    // picture with any fill still waiting done.
+    device_->flush();
+    device_->textures().clear();
+    closed_textures_created_ += device_->textures().created();
+    closed_textures_freed_ += device_->textures().freed();
+    closed_stale_uses_ += device_->textures().stale_handle_uses();
     device_.reset();
-    for (auto& [number, entry] : textures_) {
-        live_.erase(entry.id);
-        ++textures_freed_;
-    }
-    textures_.clear();
     if (display_kind_ == DisplayKind::fullscreen) {
         --timer_periods_;
         ++cursor_counter_;
@@ -258,23 +261,16 @@ void HeadlessPlatform::display_clear(std::uint32_t rgb) {
     // be black need not be filled with black again (the full screen's
     // opening clears of every buffer, on memory that is already zero).
     const std::uint32_t colour = rgb & 0x00FFFFFFu;
-    const bool black = colour == 0;
-    if (!device_ && black && back_black_) return;
-    // The fill waits for the next write: the frame's device clear of the
-    // viewport follows at once, and the two are then done in one pass.
-    pending_fill_ = colour;
-    back_black_ = !device_ && black;
-}
-
-void HeadlessPlatform::flush_fill() {
-    if (!pending_fill_) return;
-    fill_framebuffer(back_target(), *pending_fill_);
-    pending_fill_.reset();
+    const bool drawing = device_->exists();  // it may have drawn into either buffer
+    if (drawing) back_black_ = front_black_ = false;
+    if (!drawing && colour == 0 && back_black_) return;
+    device_->fill(colour);
+    back_black_ = !drawing && colour == 0;
 }
 
 void HeadlessPlatform::display_present() {
     if (display_kind_ == DisplayKind::none) return;
-    flush_fill();
+    device_->flush();
     if (display_kind_ == DisplayKind::fullscreen) {
         // Messages first (a headless window has none), then the flip, only
         // while the display is active.
@@ -302,7 +298,7 @@ void HeadlessPlatform::display_present() {
         // picture shown before, as a flip chain's does.
         std::swap(back_, front_);
         std::swap(back_black_, front_black_);
-        if (device_) device_->set_target_pixels(back_.data());
+        device_->set_back_pixels(back_.data());
     } else {
         // A window's blit leaves the back buffer as it was.
         std::copy(back_.begin(), back_.end(), front_.begin());
@@ -335,134 +331,10 @@ int HeadlessPlatform::cursor_show(bool show) {
 }
 
 void HeadlessPlatform::message_box(const char* title, const char* text) {
-    std::string line = std::string(title != nullptr ? title : "") + ": " + (text != nullptr ? text : "");
+    std::string line =
+        std::string(title != nullptr ? title : "") + ": " + (text != nullptr ? text : "");
     if (options_.echo_message_boxes) std::fprintf(stderr, "%s\n", line.c_str());
     message_boxes_.push_back(std::move(line));
-}
-
-// --- device ----------------------------------------------------------------------
-Framebuffer HeadlessPlatform::back_target() {
-    return Framebuffer{back_.data(), display_width_, display_height_, display_width_};
-}
-
-bool HeadlessPlatform::device_exists() { return device_ != nullptr; }
-
-bool HeadlessPlatform::device_create() {
-    if (display_kind_ == DisplayKind::none) return false;
-    device_ = std::make_unique<SoftwareDevice>(back_target());
-    back_black_ = front_black_ = false;  // the device may draw into either from now on
-    return true;
-}
-
-bool HeadlessPlatform::device_begin_scene() { return device_ && device_->begin_scene(); }
-void HeadlessPlatform::device_end_scene() {
-    if (device_) device_->end_scene();
-}
-
-void HeadlessPlatform::device_set_render_state(std::uint32_t state, std::uint32_t value) {
-    if (device_) device_->set_render_state(state, value);
-}
-
-void HeadlessPlatform::device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                                      std::uint32_t value) {
-    if (device_) device_->set_texture_stage_state(stage, state, value);
-}
-
-void HeadlessPlatform::device_set_viewport(const Viewport& viewport) {
-    if (device_) device_->set_viewport(viewport);
-}
-
-void HeadlessPlatform::device_clear(std::uint32_t flags, std::uint32_t colour, float,
-                                    std::uint32_t) {
-    if (!device_) return;
-    if (pending_fill_ && (flags & D3DCLEAR_TARGET) != 0) {
-        fill_around(back_target(), *pending_fill_, device_->viewport(), colour);
-        pending_fill_.reset();
-        return;
-    }
-    flush_fill();
-    device_->clear(flags, colour);
-}
-
-void HeadlessPlatform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
-    if (!device_) return;
-    std::shared_ptr<SoftwareTexture> t = lookup(texture);
-    device_->set_texture(stage, std::move(t));
-}
-
-void HeadlessPlatform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                                             const ScreenVertex* vertices, std::uint32_t count,
-                                             std::uint32_t) {
-    if (!device_) return;
-    flush_fill();
-    device_->draw_primitive(primitive, fvf, vertices, count);
-}
-
-void HeadlessPlatform::device_set_default_colour_key(std::uint32_t rgb) {
-    have_default_key_ = true;
-    default_key_ = rgb & 0x00FFFFFFu;
-}
-
-// --- textures --------------------------------------------------------------------
-std::shared_ptr<SoftwareTexture> HeadlessPlatform::lookup(TextureHandle handle) {
-    if (handle == nullptr) return nullptr;
-    auto it = live_.find(id_of(handle));
-    if (it == live_.end()) {
-        ++stale_handle_uses_;
-        return nullptr;
-    }
-    return it->second;
-}
-
-TextureHandle HeadlessPlatform::texture_create(int number, int width, int height, bool alpha) {
-    texture_free(number);
-    ++texture_create_attempts_;
-    if (options_.texture_create_fails ||
-        counted_failure(options_.texture_create_fail_every, texture_create_attempts_))
-        return nullptr;
-    std::shared_ptr<SoftwareTexture> texture = SoftwareTexture::create(width, height, alpha);
-    if (!texture) return nullptr;
-    if (!alpha && have_default_key_) {
-        texture->has_colour_key = true;
-        texture->colour_key = default_key_;
-    }
-    std::uintptr_t id = next_texture_id_++;  // never reused, so stale handles stay stale
-    live_[id] = texture;
-    textures_[number] = TextureEntry{id, std::move(texture)};
-    ++textures_created_;
-    return handle_of(id);
-}
-
-bool HeadlessPlatform::texture_lock(TextureHandle handle, LockedSurface& out) {
-    std::shared_ptr<SoftwareTexture> texture = lookup(handle);
-    if (!texture) return false;
-    ++texture_lock_attempts_;
-    if (options_.texture_lock_fails ||
-        counted_failure(options_.texture_lock_fail_every, texture_lock_attempts_))
-        return false;
-    out.bits = texture->texels.data();
-    out.pitch = texture->width * 4;
-    out.width = texture->width;
-    out.height = texture->height;
-    out.format = texture->format();
-    return true;
-}
-
-void HeadlessPlatform::texture_unlock(TextureHandle handle) { lookup(handle); }
-
-void HeadlessPlatform::texture_set_colour_key(TextureHandle handle, std::uint32_t key) {
-    std::shared_ptr<SoftwareTexture> texture = lookup(handle);
-    if (!texture) return;
-    texture->has_colour_key = true;
-    texture->colour_key = key;
-}
-
-void HeadlessPlatform::texture_free(int number) {
-    auto it = textures_.find(number);
-    if (it == textures_.end()) return;
-    live_.erase(it->second.id);
-    textures_.erase(it);
-    ++textures_freed_;
 }
 
 // --- keyboard and mouse ----------------------------------------------------------

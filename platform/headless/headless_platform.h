@@ -1,23 +1,21 @@
 // The headless platform: a virtual desktop, window and display backed by
 // memory framebuffers, a virtual (or the real) clock, no input devices unless
-// scripted, files through standard C++, and the software device. The tests
-// and chromaweave-render run the whole program on it.
+// scripted, and files through standard C++. Its display draws with the
+// software device. The tests and chromaweave-render run the whole program
+// on it; the faults a test needs come from a wrapper (tests/fake).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/soft/frame_view.h"
-#include "platform/soft/software_device.h"
 #include "platform/platform.h"
+#include "platform/soft/frame_view.h"
+#include "platform/soft/software_display.h"
 
 namespace cw {
 
@@ -41,23 +39,6 @@ struct HeadlessOptions {
     bool composition_available = false;  // composition_load succeeds, with a switch
     bool keyboard_available = false;     // keyboard_setup succeeds
     bool echo_message_boxes = true;      // message boxes also go to standard error
-
-    // --- faults, for reliability tests ----------------------------------------
-    bool texture_create_fails = false;
-    int texture_create_fail_every = 0;  // > 0: every N-th creation attempt fails
-    bool texture_lock_fails = false;
-    int texture_lock_fail_every = 0;    // > 0: every N-th lock attempt fails
-    int fail_display_open_at = 0;       // > 0: the k-th display open (of either kind) fails
-    int fail_windowed_open_at = 0;      // > 0: the k-th windowed display open fails
-    int fail_fullscreen_open_at = 0;    // > 0: the k-th full-screen display open fails
-    bool windowed_open_fails = false;   // every windowed display open fails
-    bool fullscreen_open_fails = false; // every full-screen display open fails
-    // Full-screen modes are refused for any side of 0 or less and any depth
-    // but 32; with this, also for any size but the desktop's (as a server that
-    // can only keep its own mode does).
-    bool fullscreen_desktop_size_only = false;
-    // Further refusals: true = the mode is refused.
-    std::function<bool(int width, int height)> fullscreen_mode_refused;
 };
 
 class HeadlessPlatform : public Platform {
@@ -82,8 +63,8 @@ public:
     void set_foreground(bool foreground);  // the program's window is in front
     void set_key(int scancode, bool down);
     void set_button(int button, bool down);  // held from now on, or released
-    void click_button(int button);            // pressed and released since last asked
-    void set_pointer_desktop(int x, int y);   // the client position follows the window
+    void click_button(int button);           // pressed and released since last asked
+    void set_pointer_desktop(int x, int y);  // the client position follows the window
 
     // --- what happened --------------------------------------------------------
     enum class DisplayKind { none, windowed, fullscreen };
@@ -92,7 +73,9 @@ public:
     // close they keep the last picture until the next open.
     FrameView back_buffer() const;
     FrameView front_buffer() const;
-    int presents() const { return presents_; }  // pictures shown (a window's copied, a full screen flipped)
+    int presents() const {
+        return presents_;
+    }  // pictures shown (a window's copied, a full screen flipped)
     int presents_skipped() const { return presents_skipped_; }  // full screen, while inactive
     int display_opens() const { return display_opens_; }        // attempts, of either kind
     int fullscreen_bits_per_pixel() const { return fs_bits_; }
@@ -117,20 +100,18 @@ public:
     bool services_started() const { return services_started_; }
     int services_ended() const { return services_ended_; }
 
-    int textures_alive() const { return static_cast<int>(textures_.size()); }
-    int textures_created() const { return textures_created_; }
-    int textures_freed() const { return textures_freed_; }
+    // Textures of the open display, and made and released since start.
+    int textures_alive() const { return device_ ? device_->textures().alive() : 0; }
+    int textures_created() const;
+    int textures_freed() const;
     // Uses of a texture handle after its texture was released (locking it,
     // keying it, binding it): what a double release would have done on the
     // real device. Stays 0 in a sound program.
-    int double_frees() const { return stale_handle_uses_; }
+    int stale_handle_uses() const;
     // The texture registered under a number, null when none.
     const SoftwareTexture* texture(int number) const;
-    // The device of the open display, null when none was created.
-    SoftwareDevice* device() {
-        flush_fill();  // whatever is drawn through it lands on the cleared buffer
-        return device_.get();
-    }
+    // The 3-D device of the open display, null when none was created.
+    SoftwareDevice* device() { return device_ ? device_->rasteriser() : nullptr; }
     int open_files() const { return static_cast<int>(files_.size()); }
 
     // --- Platform ---------------------------------------------------------------
@@ -162,26 +143,7 @@ public:
     void display_send_minimise() override;
     int cursor_show(bool show) override;
     void message_box(const char* title, const char* text) override;
-    bool device_exists() override;
-    bool device_create() override;
-    bool device_begin_scene() override;
-    void device_end_scene() override;
-    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
-    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                        std::uint32_t value) override;
-    void device_set_viewport(const Viewport& viewport) override;
-    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                      std::uint32_t stencil) override;
-    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
-    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                               const ScreenVertex* vertices, std::uint32_t count,
-                               std::uint32_t flags) override;
-    void device_set_default_colour_key(std::uint32_t rgb) override;
-    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
-    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
-    void texture_unlock(TextureHandle texture) override;
-    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
-    void texture_free(int number) override;
+    Device* display_device() override { return device_.get(); }
     bool keyboard_setup() override;
     void keyboard_acquire() override;
     bool keyboard_read(std::uint8_t (&keys)[256]) override;
@@ -200,16 +162,9 @@ public:
     std::uint64_t random_seed() override;
 
 private:
-    struct TextureEntry {
-        std::uintptr_t id;
-        std::shared_ptr<SoftwareTexture> texture;
-    };
     struct OpenFile;
 
     std::uint64_t now_us();
-    Framebuffer back_target();
-    void flush_fill();  // does a display clear still waiting
-    std::shared_ptr<SoftwareTexture> lookup(TextureHandle handle);
     bool open_display(DisplayKind kind, int width, int height, int bits_per_pixel);
 
     HeadlessOptions options_;
@@ -236,11 +191,11 @@ private:
 
     DisplayKind display_kind_ = DisplayKind::none;
     int display_width_ = 0, display_height_ = 0;
-    PixelMemory back_, front_;  // black when the display opens
-    bool back_black_ = false, front_black_ = false;  // known all black (no device yet)
-    std::optional<std::uint32_t> pending_fill_;  // a display clear not yet done
+    PixelMemory back_, front_;                       // black when the display opens
+    bool back_black_ = false, front_black_ = false;  // known all black (no 3-D device yet)
+    std::unique_ptr<SoftwareDisplayDevice> device_;  // while a display is open
     bool active_ = true;
-    int display_opens_ = 0, windowed_opens_ = 0, fullscreen_opens_ = 0;
+    int display_opens_ = 0;
     int presents_ = 0, presents_skipped_ = 0;
     int fs_bits_ = 0, fs_vsync_ = 0, fs_refresh_ = 0;
     std::string fs_title_;
@@ -248,14 +203,8 @@ private:
     int cursor_counter_ = 0;
     std::vector<std::string> message_boxes_;
 
-    std::unique_ptr<SoftwareDevice> device_;
-    std::map<int, TextureEntry> textures_;  // by texture number
-    std::unordered_map<std::uintptr_t, std::shared_ptr<SoftwareTexture>> live_;  // by handle
-    std::uintptr_t next_texture_id_ = 1;
-    bool have_default_key_ = false;
-    std::uint32_t default_key_ = 0;
-    int texture_create_attempts_ = 0, texture_lock_attempts_ = 0;
-    int textures_created_ = 0, textures_freed_ = 0, stale_handle_uses_ = 0;
+    // Counts of the displays closed before the open one.
+    int closed_textures_created_ = 0, closed_textures_freed_ = 0, closed_stale_uses_ = 0;
 
     bool keyboard_ready_ = false;
     std::uint8_t keys_[256] = {};

@@ -8,9 +8,9 @@
 // floor(u * width), clamp addressing, colour keys, and blending in 8 bits per
 // channel with every product rounded to nearest and the sum saturated.
 //
-// It knows nothing of windows or platforms: the headless platform owns one per
-// display, and any backend without a GPU can draw through it into its own
-// memory and upload the result.
+// It knows nothing of windows or platforms: software_display.h makes it a
+// display's Device, drawing into a back buffer in memory that any backend
+// can show.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,9 @@ struct SoftwareTexture {
     bool alpha = false;
     bool has_colour_key = false;
     std::uint32_t colour_key = 0;  // in the surface's own format
+    // Moves on with every unlock, so a device that keeps a copy of the
+    // texels (the GL device's upload) knows when they changed.
+    std::uint64_t version = 0;
     // width * height, top row first. Not zero-filled: the creator writes
     // every texel before anything draws it, and filling 4 MiB first costs as
     // much again as decoding an art image into it.

@@ -67,7 +67,7 @@ TEST_F(Catalogue, SlotGoesFromIdleToWantedToLoadedOnce) {
     EXPECT_EQ(fake.calls_starting("texture_free"), std::vector<std::string>{"texture_free 133"});
     EXPECT_EQ(slot(5).wanted, 0);
     EXPECT_EQ(slot(5).loaded, 0);
-    EXPECT_EQ(slot(5).texture, nullptr);
+    EXPECT_EQ(slot(5).texture, kNoTexture);
     EXPECT_EQ(fake.textures.count(133), 0u);
     EXPECT_EQ(fake.textures.count(158), 1u);
 }
@@ -109,18 +109,18 @@ TEST_F(Catalogue, FocusLossKeepsSlotsWantedAndTheNextFrameRecreatesExactlyThose)
 }
 
 TEST_F(Catalogue, FailedCreationStaysLoadedWithNullUntilReleasedThenTriesAfresh) {
-    fake.texture_create_filter = [](int number) { return number != 131; };
+    fake.faults.texture_create_refused = [](int number) { return number == 131; };
     slot(3).wanted = 1;
     ensure_textures(p);
     EXPECT_EQ(slot(3).loaded, 1);
-    EXPECT_EQ(slot(3).texture, nullptr);
+    EXPECT_EQ(slot(3).texture, kNoTexture);
 
     fake.clear_calls();
     ensure_textures(p);
     EXPECT_TRUE(created().empty()) << "no second attempt while the slot stays loaded";
 
     release_image_texture(p, 3);
-    fake.texture_create_filter = nullptr;
+    fake.faults.texture_create_refused = nullptr;
     slot(3).wanted = 1;  // the next layer picking the same image
     ensure_textures(p);
     EXPECT_EQ(created(), std::vector<std::string>{"texture_create 131 1024 1024 0"});
@@ -137,7 +137,7 @@ TEST_F(Catalogue, EnsureTouchesOnlyTheCatalogueSlots) {
     EXPECT_EQ(created(), expected);
     for (int s = 42; s < kImageTableSize; ++s) {
         EXPECT_EQ(slot(s).loaded, 0);
-        EXPECT_EQ(slot(s).texture, nullptr);
+        EXPECT_EQ(slot(s).texture, kNoTexture);
     }
 }
 

@@ -182,7 +182,7 @@ TEST(PaletteRows, TexturesMatchLibpngsOwnDecodeOfTheSameStream) {
         const Bytes png = build(c.stream);
         const test::ReferenceImage ref = test::reference_decode(png.data(), png.size());
         TextureHandle t = create_texture(p, 140, ImageData{png.data(), png.size()}, false);
-        ASSERT_EQ(t != nullptr, ref.ok);
+        ASSERT_EQ(static_cast<bool>(t), ref.ok);
         if (!ref.ok) continue;
         const test::FakeTexture& texture = *fake.textures.at(140);
         int wrong = 0;

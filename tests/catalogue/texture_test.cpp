@@ -176,7 +176,7 @@ TEST_F(Texture, EveryColourTypeArrivesInTheDisplayFormatsWithMagentaKeyed) {
             SCOPED_TRACE(std::string(name) + " in " + format.name);
             fake.texture_format = format.format;
             fake.clear_calls();
-            ASSERT_NE(create(png, false), nullptr);
+            ASSERT_TRUE(create(png, false));
             const FakeTexture* t = live(140);
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(fake.calls_starting("texture_create"),
@@ -205,7 +205,7 @@ TEST_F(Texture, AlphaOptionKeepsTheImagesAlphaAndIsDroppedWithoutOne) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> png = test::encode_png(fixture.spec);
         fake.clear_calls();
-        ASSERT_NE(create(png, true), nullptr);
+        ASSERT_TRUE(create(png, true));
         const FakeTexture* t = live(140);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->alpha, fixture.has_alpha);
@@ -241,7 +241,7 @@ TEST_F(Texture, ArtImagesMatchLibpngsOwnExpansionInEveryDisplayFormat) {
             SCOPED_TRACE("slot " + std::to_string(art_slot) + " in " + format.name);
             fake.texture_format = format.format;
             int number = 128 + art_slot;
-            ASSERT_NE(create(png, false, number), nullptr);
+            ASSERT_TRUE(create(png, false, number));
             const FakeTexture* t = live(number);
             ASSERT_NE(t, nullptr);
             ASSERT_EQ(t->width, 1024);
@@ -277,7 +277,7 @@ TEST_F(Texture, AtlasKeepsItsAlphaWithTheOptionAndIsKeyedWithout) {
     ASSERT_TRUE(ref.ok);
     ASSERT_EQ(ref.channels, 4);
 
-    ASSERT_NE(create(png, true, kAtlasTextureNumber), nullptr);
+    ASSERT_TRUE(create(png, true, kAtlasTextureNumber));
     EXPECT_EQ(fake.calls_starting("texture_create"),
               std::vector<std::string>{"texture_create 1 512 512 1"});
     const FakeTexture* t = live(kAtlasTextureNumber);
@@ -287,7 +287,7 @@ TEST_F(Texture, AtlasKeepsItsAlphaWithTheOptionAndIsKeyedWithout) {
         << "B G R A bytes as decoded";
 
     fake.clear_calls();
-    ASSERT_NE(create(png, false, kAtlasTextureNumber), nullptr);
+    ASSERT_TRUE(create(png, false, kAtlasTextureNumber));
     t = live(kAtlasTextureNumber);
     EXPECT_EQ(fake.calls_starting("texture_create"),
               std::vector<std::string>{"texture_create 1 512 512 0"});
@@ -366,11 +366,11 @@ TEST_F(Texture, DamagedStreamsGiveNullAndLeaveNothingRegistered) {
             fake.textures_created = fake.textures_freed = 0;
             TextureHandle t = create_texture(p, 150, ImageData{png.data(), png.size()}, index == 0);
             if (damage.decodes) {
-                EXPECT_NE(t, nullptr);
+                EXPECT_TRUE(t);
                 free_texture(p, 150);
                 continue;
             }
-            EXPECT_EQ(t, nullptr);
+            EXPECT_FALSE(t);
             EXPECT_TRUE(fake.textures.empty());
             EXPECT_EQ(fake.textures_created, fake.textures_freed);
             EXPECT_EQ(fake.count("texture_set_colour_key"), 0);
@@ -381,30 +381,30 @@ TEST_F(Texture, DamagedStreamsGiveNullAndLeaveNothingRegistered) {
 TEST_F(Texture, SizesTheStreamCannotHoldAreRefusedBeforeAnySurfaceIsAsked) {
     std::vector<std::uint8_t> png = embedded(1);
     set_ihdr_size(png, 16384, 16384);
-    EXPECT_EQ(create(png, false), nullptr);
+    EXPECT_FALSE(create(png, false));
     EXPECT_EQ(fake.count("texture_create"), 0);
 }
 
 TEST_F(Texture, SurfaceFailuresGiveNullAndFreeWhatWasCreated) {
     std::vector<std::uint8_t> png = embedded(1);
 
-    fake.texture_create_ok = false;
-    EXPECT_EQ(create(png, false), nullptr);
+    fake.faults.texture_create_fails = true;
+    EXPECT_FALSE(create(png, false));
     EXPECT_TRUE(fake.textures.empty());
-    fake.texture_create_ok = true;
+    fake.faults.texture_create_fails = false;
 
-    fake.texture_lock_ok = false;
+    fake.faults.texture_lock_fails = true;
     fake.clear_calls();
-    EXPECT_EQ(create(png, false), nullptr);
+    EXPECT_FALSE(create(png, false));
     EXPECT_EQ(fake.calls_starting("texture_free"), std::vector<std::string>{"texture_free 140"});
     EXPECT_TRUE(fake.textures.empty());
-    fake.texture_lock_ok = true;
+    fake.faults.texture_lock_fails = false;
 
     fake.texture_format = PixelFormat{8, 0, 0, 0, 0};  // a palette display: nothing to convert to
-    EXPECT_EQ(create(png, false), nullptr);
+    EXPECT_FALSE(create(png, false));
     EXPECT_TRUE(fake.textures.empty());
 
-    EXPECT_EQ(create_texture(p, 140, ImageData{nullptr, 0}, false), nullptr);
+    EXPECT_EQ(create_texture(p, 140, ImageData{nullptr, 0}, false), kNoTexture);
     EXPECT_TRUE(fake.textures.empty());
 }
 

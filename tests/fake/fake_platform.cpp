@@ -13,10 +13,6 @@ std::string hex(std::uint32_t v) {
 }
 }  // namespace
 
-// The fake's texture handle is its FakeTexture, seen through the opaque type.
-static TextureHandle handle_of(FakeTexture* t) { return reinterpret_cast<TextureHandle>(t); }
-static FakeTexture* texture_of(TextureHandle h) { return reinterpret_cast<FakeTexture*>(h); }
-
 FakePlatform::FakePlatform() = default;
 FakePlatform::~FakePlatform() = default;
 
@@ -98,8 +94,7 @@ bool FakePlatform::window_is_foreground() { return foreground && window_open_now
 
 bool FakePlatform::display_open_windowed(int width, int height) {
     log("display_open_windowed " + std::to_string(width) + " " + std::to_string(height));
-    bool ok = windowed_display_ok && window_open_now &&
-              (fail_display_opens_after < 0 || display_opens < fail_display_opens_after);
+    bool ok = !faults.display_open_refused(true, width, height) && window_open_now;
     ++display_opens;
     display_open_now = ok;
     display_fullscreen = false;
@@ -110,8 +105,7 @@ bool FakePlatform::display_open_fullscreen(int width, int height, int bits_per_p
     log("display_open_fullscreen " + std::to_string(width) + " " + std::to_string(height) + " " +
         std::to_string(bits_per_pixel) + " " + title + " " + std::to_string(vsync_mode) + " " +
         std::to_string(refresh_rate));
-    bool ok = fullscreen_display_ok &&
-              (fail_display_opens_after < 0 || display_opens < fail_display_opens_after);
+    bool ok = !faults.display_open_refused(false, width, height);
     ++display_opens;
     display_open_now = ok;
     display_fullscreen = ok;
@@ -141,53 +135,54 @@ void FakePlatform::message_box(const char* title, const char* text) {
     log(std::string("message_box ") + title + " | " + text);
 }
 
-bool FakePlatform::device_exists() { return device_present; }
-bool FakePlatform::device_create() {
+bool FakePlatform::exists() { return device_present; }
+bool FakePlatform::create() {
     log("device_create");
     device_present = display_open_now;
     return device_present;
 }
-bool FakePlatform::device_begin_scene() {
+bool FakePlatform::begin_scene() {
     if (log_device_calls) log("BeginScene");
-    return begin_scene_ok && device_present;
+    return !faults.begin_scene_fails && device_present;
 }
-void FakePlatform::device_end_scene() {
+void FakePlatform::end_scene() {
     if (log_device_calls) log("EndScene");
 }
-void FakePlatform::device_set_render_state(std::uint32_t state, std::uint32_t value) {
-    if (log_device_calls) log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+void FakePlatform::set_render_state(std::uint32_t state, std::uint32_t value) {
+    if (log_device_calls)
+        log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
 }
-void FakePlatform::device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                                  std::uint32_t value) {
+void FakePlatform::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                           std::uint32_t value) {
     if (log_device_calls)
         log("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(state) + " " +
             std::to_string(value));
 }
-void FakePlatform::device_set_viewport(const Viewport& v) {
+void FakePlatform::set_viewport(const Viewport& v) {
     if (log_device_calls)
         log("SetViewport " + std::to_string(v.dwX) + " " + std::to_string(v.dwY) + " " +
             std::to_string(v.dwWidth) + " " + std::to_string(v.dwHeight));
 }
-void FakePlatform::device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                                std::uint32_t stencil) {
+void FakePlatform::clear(std::uint32_t flags, std::uint32_t colour, float z,
+                         std::uint32_t stencil) {
     if (log_device_calls)
         log("Clear " + std::to_string(flags) + " " + hex(colour) + " " +
             std::to_string(static_cast<double>(z)) + " " + std::to_string(stencil));
 }
-void FakePlatform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
+void FakePlatform::set_texture(std::uint32_t stage, TextureHandle texture) {
     if (log_device_calls)
         log("SetTexture " + std::to_string(stage) + " " + std::to_string(texture_number(texture)));
 }
-void FakePlatform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                                         const ScreenVertex* vertices, std::uint32_t count,
-                                         std::uint32_t flags) {
+void FakePlatform::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                                  const ScreenVertex* vertices, std::uint32_t count,
+                                  std::uint32_t flags) {
     if (log_device_calls)
         log("DrawPrimitive " + std::to_string(primitive) + " " + std::to_string(fvf) + " " +
             std::to_string(count) + " " + std::to_string(flags));
     last_vertices.assign(vertices, vertices + count);
     draws.push_back(last_vertices);
 }
-void FakePlatform::device_set_default_colour_key(std::uint32_t rgb) {
+void FakePlatform::set_default_colour_key(std::uint32_t rgb) {
     log("set_default_colour_key " + hex(rgb));
     default_colour_key = rgb;
 }
@@ -195,34 +190,34 @@ void FakePlatform::device_set_default_colour_key(std::uint32_t rgb) {
 TextureHandle FakePlatform::texture_create(int number, int width, int height, bool alpha) {
     log("texture_create " + std::to_string(number) + " " + std::to_string(width) + " " +
         std::to_string(height) + " " + (alpha ? "1" : "0"));
-    if (!texture_create_ok || (texture_create_filter && !texture_create_filter(number)))
-        return nullptr;
+    if (faults.texture_create_refused_now(number)) return kNoTexture;
     texture_free(number);
     auto t = std::make_unique<FakeTexture>();
+    t->handle = TextureHandle{next_texture_serial_++, 1};
     t->number = number;
     t->width = width;
     t->height = height;
     t->alpha = alpha;
     t->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    FakeTexture* raw = t.get();
+    const TextureHandle handle = t->handle;
     textures[number] = std::move(t);
     ++textures_created;
-    return handle_of(raw);
+    return handle;
 }
 bool FakePlatform::texture_lock(TextureHandle texture, LockedSurface& out) {
-    FakeTexture* t = texture_of(texture);
-    if (!texture_lock_ok || t == nullptr) return false;
+    FakeTexture* t = find(texture);
+    if (t == nullptr || faults.texture_lock_refused_now()) return false;
     out.bits = t->pixels.data();
     out.pitch = t->width * 4;
     out.width = t->width;
     out.height = t->height;
-    out.format = t->alpha ? PixelFormat{32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}
-                          : texture_format;
+    out.format =
+        t->alpha ? PixelFormat{32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000} : texture_format;
     return true;
 }
 void FakePlatform::texture_unlock(TextureHandle) {}
 void FakePlatform::texture_set_colour_key(TextureHandle texture, std::uint32_t key) {
-    FakeTexture* t = texture_of(texture);
+    FakeTexture* t = find(texture);
     log("texture_set_colour_key " + std::to_string(t ? t->number : -1) + " " + hex(key));
     if (t) {
         t->colour_key = key;
@@ -237,11 +232,21 @@ void FakePlatform::texture_free(int number) {
     ++textures_freed;
 }
 
-int FakePlatform::texture_number(TextureHandle texture) const {
-    if (texture == nullptr) return -1;
+FakeTexture* FakePlatform::find(TextureHandle texture) const {
+    if (!texture) return nullptr;
     for (const auto& [number, t] : textures)
-        if (handle_of(t.get()) == texture) return number;
-    return -1;
+        if (t->handle == texture) return t.get();
+    return nullptr;
+}
+
+int FakePlatform::texture_number(TextureHandle texture) const {
+    const FakeTexture* t = find(texture);
+    return t != nullptr ? t->number : -1;
+}
+
+bool FakePlatform::read_back(std::vector<std::uint32_t>&, int&, int&) {
+    log("read_back");
+    return false;
 }
 
 bool FakePlatform::keyboard_setup() {

@@ -1,5 +1,8 @@
-// A recording fake of the platform seam for the core's tests: a virtual
-// clock, scriptable results, and a log of every call in order.
+// A recording fake of the platform seam and of the device seam for the
+// core's tests: a virtual clock, scriptable results, and a log of every call
+// in order. It is its own display device, and hands itself out whether a
+// display is open or not, so that the core's texture and device calls can
+// be scripted and read without opening one.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "fake/faults.h"
 #include "platform/platform.h"
 
 namespace cw::test {
 
 struct FakeTexture {
+    TextureHandle handle;
     int number;
     int width, height;
     bool alpha;
@@ -24,7 +29,7 @@ struct FakeTexture {
     std::vector<std::uint8_t> pixels;  // 32 bits per pixel, B G R A
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, public Device {
 public:
     FakePlatform();
     ~FakePlatform() override;
@@ -49,16 +54,17 @@ public:
     int desktop_w = 1920, desktop_h = 1080;
     bool composition_loads = true, composition_switch = true;
 
-    std::uint32_t now_ms = 1000;       // the virtual millisecond clock
-    std::uint32_t ms_per_clock_read = 0;  // auto-advance on each read
+    std::uint32_t now_ms = 1000;                  // the virtual millisecond clock
+    std::uint32_t ms_per_clock_read = 0;          // auto-advance on each read
     std::function<void(FakePlatform&)> on_sleep;  // runs after each sleep
 
     std::deque<int> window_events;  // drained by window_fetch_event
     bool window_open_now = false;
     bool foreground = true;
 
-    bool windowed_display_ok = true, fullscreen_display_ok = true;
-    int fail_display_opens_after = -1;  // >= 0: every open after this many succeeds fails
+    // Display opens, device and texture calls that fail.
+    Faults faults;
+
     int display_opens = 0;
     bool display_open_now = false;
     bool display_fullscreen = false;
@@ -66,13 +72,9 @@ public:
     int cursor_counter = 0;
 
     bool device_present = false;
-    bool begin_scene_ok = true;
     std::vector<ScreenVertex> last_vertices;  // of the last draw
     std::vector<std::vector<ScreenVertex>> draws;
 
-    bool texture_create_ok = true;
-    std::function<bool(int number)> texture_create_filter;  // false = fail
-    bool texture_lock_ok = true;
     PixelFormat texture_format{32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0};
     std::map<int, std::unique_ptr<FakeTexture>> textures;  // live, by number
     int textures_created = 0, textures_freed = 0;
@@ -89,11 +91,11 @@ public:
     int desktop_x = 0, desktop_y = 0;
     int client_x = -1, client_y = -1;
 
-    std::map<std::string, std::vector<std::uint8_t>> files;  // readable files
-    std::set<std::string> unreadable;       // exist but cannot be read
-    std::set<std::string> uncreatable;      // file_create fails
+    std::map<std::string, std::vector<std::uint8_t>> files;    // readable files
+    std::set<std::string> unreadable;                          // exist but cannot be read
+    std::set<std::string> uncreatable;                         // file_create fails
     std::map<std::string, std::vector<std::uint8_t>> written;  // contents after writes
-    std::set<std::string> directories;      // created by create_directory
+    std::set<std::string> directories;                         // created by create_directory
     bool has_user_data_root = true;
     std::string user_data = "/home/user/.config";
     char separator = '/';
@@ -129,26 +131,7 @@ public:
     void display_send_minimise() override;
     int cursor_show(bool show) override;
     void message_box(const char* title, const char* text) override;
-    bool device_exists() override;
-    bool device_create() override;
-    bool device_begin_scene() override;
-    void device_end_scene() override;
-    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
-    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                        std::uint32_t value) override;
-    void device_set_viewport(const Viewport& viewport) override;
-    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                      std::uint32_t stencil) override;
-    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
-    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                               const ScreenVertex* vertices, std::uint32_t count,
-                               std::uint32_t flags) override;
-    void device_set_default_colour_key(std::uint32_t rgb) override;
-    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
-    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
-    void texture_unlock(TextureHandle texture) override;
-    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
-    void texture_free(int number) override;
+    Device* display_device() override { return this; }
     bool keyboard_setup() override;
     void keyboard_acquire() override;
     bool keyboard_read(std::uint8_t (&keys_out)[256]) override;
@@ -166,10 +149,33 @@ public:
     void create_directory(const std::string& path) override;
     std::uint64_t random_seed() override;
 
-    // The number a texture handle was created under, -1 for null or unknown.
+    // --- Device -----------------------------------------------------------------
+    bool exists() override;
+    bool create() override;
+    bool begin_scene() override;
+    void end_scene() override;
+    void set_render_state(std::uint32_t state, std::uint32_t value) override;
+    void set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                 std::uint32_t value) override;
+    void set_viewport(const Viewport& viewport) override;
+    void clear(std::uint32_t flags, std::uint32_t colour, float z, std::uint32_t stencil) override;
+    void set_texture(std::uint32_t stage, TextureHandle texture) override;
+    void draw_primitive(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
+                        std::uint32_t count, std::uint32_t flags) override;
+    void set_default_colour_key(std::uint32_t rgb) override;
+    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
+    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
+    void texture_unlock(TextureHandle texture) override;
+    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
+    void texture_free(int number) override;
+    bool read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) override;
+
+    // The number a texture handle was created under, -1 for none or a stale one.
     int texture_number(TextureHandle texture) const;
 
 private:
+    FakeTexture* find(TextureHandle texture) const;
+    std::uint32_t next_texture_serial_ = 1;
     void log(std::string line) { calls.push_back(std::move(line)); }
     struct File {
         std::string path;

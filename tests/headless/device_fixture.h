@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,26 +20,26 @@ protected:
     void open(int width, int height) {
         hp.window_open(width, height, "test");
         ASSERT_TRUE(hp.display_open_windowed(width, height));
-        ASSERT_TRUE(hp.device_create());
-        ASSERT_TRUE(hp.device_begin_scene());
-        hp.device_set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        hp.device_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        hp.device_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-        hp.device_set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        hp.device_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        hp.device_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        hp.device_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        hp.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-        hp.device_set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+        ASSERT_TRUE(device().create());
+        ASSERT_TRUE(device().begin_scene());
+        device().set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device().set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device().set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        device().set_texture_stage_state(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+        device().set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device().set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device().set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device().set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device().set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device().set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device().set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+        device().set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
         blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }
 
     void blend(std::uint32_t src, std::uint32_t dst) {
-        hp.device_set_render_state(D3DRENDERSTATE_SRCBLEND, src);
-        hp.device_set_render_state(D3DRENDERSTATE_DESTBLEND, dst);
+        device().set_render_state(D3DRENDERSTATE_SRCBLEND, src);
+        device().set_render_state(D3DRENDERSTATE_DESTBLEND, dst);
     }
 
     // Rows of texels, top row first, 0xAARRGGBB (the top byte matters only
@@ -46,16 +47,16 @@ protected:
     TextureHandle texture(int number, int width, const std::vector<std::uint32_t>& texels,
                           bool alpha = false, bool keyed = false, std::uint32_t key = 0x00FF00FF) {
         int height = static_cast<int>(texels.size()) / width;
-        TextureHandle t = hp.texture_create(number, width, height, alpha);
-        EXPECT_NE(t, nullptr);
+        TextureHandle t = device().texture_create(number, width, height, alpha);
+        EXPECT_TRUE(t);
         LockedSurface s{};
-        EXPECT_TRUE(hp.texture_lock(t, s));
+        EXPECT_TRUE(device().texture_lock(t, s));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 static_cast<std::uint32_t*>(s.bits)[y * (s.pitch / 4) + x] =
                     texels[static_cast<std::size_t>(y * width + x)];
-        hp.texture_unlock(t);
-        if (keyed) hp.texture_set_colour_key(t, key);
+        device().texture_unlock(t);
+        if (keyed) device().texture_set_colour_key(t, key);
         return t;
     }
 
@@ -77,11 +78,18 @@ protected:
     }
 
     void draw(const std::vector<ScreenVertex>& v) {
-        hp.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, v.data(),
-                                 static_cast<std::uint32_t>(v.size()), 0);
+        device().draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, v.data(),
+                                static_cast<std::uint32_t>(v.size()), 0);
     }
 
     void fill(std::uint32_t rgb) { hp.display_clear(rgb); }
+    // The open display's device, and its rasteriser once created.
+    Device& device() { return *hp.display_device(); }
+    SoftwareDevice& rasteriser() {
+        SoftwareDevice* d = hp.device();
+        if (d == nullptr) std::abort();  // the fixture's open() makes one
+        return *d;
+    }
     std::uint32_t pixel(int x, int y) const { return hp.back_buffer().at(x, y); }
 
     // Compares the back buffer with `expected` (0x00RRGGBB, rows top down);
@@ -93,9 +101,9 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        long differing = compare_frames(FrameView{expected.data(), actual.width, actual.height,
-                                                  actual.width},
-                                        actual, name + ".diff.png");
+        long differing =
+            compare_frames(FrameView{expected.data(), actual.width, actual.height, actual.width},
+                           actual, name + ".diff.png");
         EXPECT_EQ(differing, 0) << "see " << name << ".diff.png";
     }
 

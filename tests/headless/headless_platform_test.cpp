@@ -1,6 +1,8 @@
 // The headless platform's services: displays and their buffers, presenting,
-// the cursor counter, the clock, textures and their fault knobs, input
-// scripts, files and the environment.
+// the cursor counter, the clock, textures, the faults a test puts on it,
+// input scripts, files and the environment.
+#include "platform/headless/headless_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_platform.h"
+#include "fake/faulty_platform.h"
 #include "platform/soft/png_writer.h"
 
 namespace cw::test {
@@ -72,10 +74,10 @@ TEST(HeadlessDisplay, FullScreenPresentFlipsAndTheDeviceDrawsIntoTheNewBackBuffe
     EXPECT_EQ(hp.back_buffer().at(0, 0), 0u);
 
     // After a flip the device's target is the other buffer, its viewport kept.
-    ASSERT_TRUE(hp.device_create());
-    hp.device_set_viewport(Viewport{1, 0, 2, 2, 0.0f, 1.0f});
+    ASSERT_TRUE(hp.display_device()->create());
+    hp.display_device()->set_viewport(Viewport{1, 0, 2, 2, 0.0f, 1.0f});
     hp.display_present();
-    hp.device_clear(1, 0x0000FF, 1.0f, 0);
+    hp.display_device()->clear(1, 0x0000FF, 1.0f, 0);
     const FrameView back = hp.back_buffer();
     EXPECT_EQ(back.at(0, 0), 0x00FF00u);
     EXPECT_EQ(back.at(1, 0), 0x0000FFu);
@@ -87,21 +89,20 @@ TEST(HeadlessDisplay, FullScreenPresentFlipsAndTheDeviceDrawsIntoTheNewBackBuffe
 TEST(HeadlessDisplay, DisplayClearThenViewportClearLeavesBothColours) {
     HeadlessPlatform hp(quiet());
     ASSERT_TRUE(hp.display_open_fullscreen(5, 4, 32, "t", 0, 0));
-    ASSERT_TRUE(hp.device_create());
+    ASSERT_TRUE(hp.display_device()->create());
     // Viewports inside, reaching past the edge, and empty.
-    const Viewport viewports[] = {{1, 1, 2, 2, 0.0f, 1.0f}, {3, 2, 100, 100, 0.0f, 1.0f},
-                                  {0, 0, 0, 4, 0.0f, 1.0f}};
+    const Viewport viewports[] = {
+        {1, 1, 2, 2, 0.0f, 1.0f}, {3, 2, 100, 100, 0.0f, 1.0f}, {0, 0, 0, 4, 0.0f, 1.0f}};
     for (const Viewport& v : viewports) {
         hp.display_clear(0x112233);
-        hp.device_set_viewport(v);
-        hp.device_clear(1, 0xFF445566, 1.0f, 0);
+        hp.display_device()->set_viewport(v);
+        hp.display_device()->clear(1, 0xFF445566, 1.0f, 0);
         const FrameView back = hp.back_buffer();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
-                const bool inside = x >= static_cast<int>(v.dwX) &&
-                                    x < static_cast<int>(v.dwX + v.dwWidth) &&
-                                    y >= static_cast<int>(v.dwY) &&
-                                    y < static_cast<int>(v.dwY + v.dwHeight);
+                const bool inside =
+                    x >= static_cast<int>(v.dwX) && x < static_cast<int>(v.dwX + v.dwWidth) &&
+                    y >= static_cast<int>(v.dwY) && y < static_cast<int>(v.dwY + v.dwHeight);
                 EXPECT_EQ(back.at(x, y), inside ? 0x445566u : 0x112233u) << x << "," << y;
             }
     }
@@ -129,48 +130,86 @@ TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
 TEST(HeadlessDisplay, RefusedFullScreenModes) {
     struct {
         int width, height, bits;
-        bool desktop_only, ok;
+        bool ok;
     } cases[] = {
-        {1920, 1080, 32, false, true}, {1024, 768, 32, false, true}, {1024, 0, 32, false, false},
-        {0, 0, 32, false, false},      {1920, 1080, 16, false, false},
-        {1024, 768, 32, true, false},  {1920, 1080, 32, true, true},
+        {1920, 1080, 32, true}, {1024, 768, 32, true},   {1024, 0, 32, false},
+        {0, 0, 32, false},      {1920, 1080, 16, false}, {16385, 8, 32, false},
     };
     for (const auto& c : cases) {
-        HeadlessOptions o = quiet();
-        o.fullscreen_desktop_size_only = c.desktop_only;
-        HeadlessPlatform hp(o);
+        HeadlessPlatform hp(quiet());
         EXPECT_EQ(hp.display_open_fullscreen(c.width, c.height, c.bits, "t", 2, 0), c.ok)
-            << c.width << "x" << c.height << "x" << c.bits << " desktop only " << c.desktop_only;
+            << c.width << "x" << c.height << "x" << c.bits;
         EXPECT_EQ(hp.display_kind() == HeadlessPlatform::DisplayKind::fullscreen, c.ok);
+        EXPECT_EQ(hp.display_device() != nullptr, c.ok);
     }
-    HeadlessOptions o = quiet();
-    o.fullscreen_mode_refused = [](int w, int) { return w == 800; };
-    HeadlessPlatform hp(o);
-    EXPECT_FALSE(hp.display_open_fullscreen(800, 600, 32, "t", 2, 0));
-    EXPECT_TRUE(hp.display_open_fullscreen(801, 600, 32, "t", 2, 0));
 }
 
-TEST(HeadlessDisplay, OpenFailsAtTheChosenAttempt) {
-    HeadlessOptions o = quiet();
-    o.fail_display_open_at = 3;
-    HeadlessPlatform hp(o);
-    hp.window_open(64, 32, "t");
-    EXPECT_TRUE(hp.display_open_windowed(64, 32));
-    EXPECT_TRUE(hp.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
-    EXPECT_FALSE(hp.display_open_windowed(64, 32));
-    EXPECT_TRUE(hp.display_open_windowed(64, 32));
+// --- faults, through the wrapper any platform can wear ---------------------------------
+
+TEST(HeadlessFaults, DisplayOpensFailAsScripted) {
+    HeadlessPlatform hp(quiet());
+    FaultyPlatform fp(hp);
+    fp.faults.open_fails_at = 3;
+    fp.window_open(64, 32, "t");
+    EXPECT_TRUE(fp.display_open_windowed(64, 32));
+    EXPECT_TRUE(fp.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    EXPECT_FALSE(fp.display_open_windowed(64, 32));
+    // The platform's own failure path ran: what was open is closed.
+    EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
+    EXPECT_EQ(fp.display_device(), nullptr);
+    EXPECT_EQ(hp.cursor_counter(), 0);
+    EXPECT_TRUE(fp.display_open_windowed(64, 32));
     EXPECT_EQ(hp.display_opens(), 4);
 
-    HeadlessOptions kinds = quiet();
-    kinds.fail_fullscreen_open_at = 2;
-    kinds.windowed_open_fails = false;
-    HeadlessPlatform hk(kinds);
-    hk.window_open(64, 32, "t");
-    EXPECT_TRUE(hk.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
-    EXPECT_TRUE(hk.display_open_windowed(64, 32));
-    EXPECT_FALSE(hk.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
-    hk.options().windowed_open_fails = true;  // knobs act at once
-    EXPECT_FALSE(hk.display_open_windowed(64, 32));
+    HeadlessPlatform hk(quiet());
+    FaultyPlatform kinds(hk);
+    kinds.faults.fullscreen_open_fails_at = 2;
+    kinds.faults.fullscreen_mode_refused = [](int w, int) { return w == 800; };
+    kinds.window_open(64, 32, "t");
+    EXPECT_TRUE(kinds.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    EXPECT_TRUE(kinds.display_open_windowed(64, 32));
+    EXPECT_FALSE(kinds.display_open_fullscreen(1920, 1080, 32, "t", 2, 0));
+    EXPECT_FALSE(kinds.display_open_fullscreen(800, 600, 32, "t", 2, 0));
+    EXPECT_TRUE(kinds.display_open_fullscreen(801, 600, 32, "t", 2, 0));
+    kinds.faults.windowed_open_fails = true;  // knobs act at once
+    EXPECT_FALSE(kinds.display_open_windowed(64, 32));
+    kinds.faults.windowed_open_fails = false;
+    kinds.faults.opens_before_all_fail = 7;
+    EXPECT_TRUE(kinds.display_open_windowed(64, 32));
+    EXPECT_FALSE(kinds.display_open_windowed(64, 32));
+}
+
+TEST(HeadlessFaults, TextureCreationAndLockFailAsScripted) {
+    HeadlessPlatform hp(quiet());
+    FaultyPlatform fp(hp);
+    fp.window_open(8, 8, "t");
+    ASSERT_TRUE(fp.display_open_windowed(8, 8));
+    Device& d = *fp.display_device();
+    fp.faults.texture_create_fails_every = 3;
+    std::vector<bool> made;
+    for (int i = 0; i < 7; ++i)
+        made.push_back(static_cast<bool>(d.texture_create(128 + i, 2, 2, false)));
+    EXPECT_EQ(made, (std::vector<bool>{true, true, false, true, true, false, true}));
+    EXPECT_EQ(hp.textures_alive(), 5);
+    // A failed creation leaves nothing under its number, as a real one does.
+    ASSERT_TRUE(d.texture_create(1, 2, 2, true));
+    fp.faults.texture_create_fails = true;
+    EXPECT_FALSE(d.texture_create(1, 2, 2, true));
+    EXPECT_EQ(hp.texture(1), nullptr);
+    fp.faults.texture_create_fails = false;
+    fp.faults.texture_create_refused = [](int number) { return number == 140; };
+    EXPECT_FALSE(d.texture_create(140, 2, 2, false));
+
+    fp.faults.texture_create_fails_every = 0;
+    fp.faults.texture_lock_fails_every = 2;
+    TextureHandle t = d.texture_create(2, 2, 2, true);
+    LockedSurface s{};
+    EXPECT_TRUE(d.texture_lock(t, s));
+    EXPECT_FALSE(d.texture_lock(t, s));
+    EXPECT_TRUE(d.texture_lock(t, s));
+    fp.faults.texture_lock_fails = true;
+    EXPECT_FALSE(d.texture_lock(t, s));
+    EXPECT_EQ(hp.stale_handle_uses(), 0);
 }
 
 TEST(HeadlessDisplay, FullScreenPresentsOnlyWhileActive) {
@@ -211,21 +250,22 @@ TEST(HeadlessDisplay, WindowedDisplayIsActiveWhileInFront) {
 // Every open begins without a device; closing frees it with every texture.
 TEST(HeadlessDisplay, CloseReleasesTheDeviceAndTextures) {
     HeadlessPlatform hp(quiet());
-    EXPECT_FALSE(hp.device_create());  // no display
+    EXPECT_EQ(hp.display_device(), nullptr);  // no display, no device
     hp.window_open(8, 8, "t");
     ASSERT_TRUE(hp.display_open_windowed(8, 8));
-    EXPECT_FALSE(hp.device_exists());
-    ASSERT_TRUE(hp.device_create());
-    EXPECT_TRUE(hp.device_exists());
+    Device& first = *hp.display_device();
+    EXPECT_FALSE(first.exists());
+    ASSERT_TRUE(first.create());
+    EXPECT_TRUE(first.exists());
     EXPECT_EQ(hp.device()->viewport().dwWidth, 8u);
-    hp.texture_create(1, 4, 4, true);
-    hp.texture_create(130, 4, 4, false);
+    first.texture_create(1, 4, 4, true);
+    first.texture_create(130, 4, 4, false);
     EXPECT_EQ(hp.textures_alive(), 2);
     ASSERT_TRUE(hp.display_open_windowed(8, 8));  // reopening closes first
-    EXPECT_FALSE(hp.device_exists());
+    EXPECT_FALSE(hp.display_device()->exists());
     EXPECT_EQ(hp.textures_alive(), 0);
     EXPECT_EQ(hp.textures_freed(), 2);
-    EXPECT_FALSE(hp.device_begin_scene());
+    EXPECT_FALSE(hp.display_device()->begin_scene());
 }
 
 // --- cursor, message box, exit ----------------------------------------------------------
@@ -257,14 +297,14 @@ TEST(HeadlessServices, EndServicesReleasesEverything) {
     hp.start_services();
     hp.window_open(8, 8, "t");
     ASSERT_TRUE(hp.display_open_windowed(8, 8));
-    hp.device_create();
-    hp.texture_create(1, 2, 2, true);
+    hp.display_device()->create();
+    hp.display_device()->texture_create(1, 2, 2, true);
     auto path = std::filesystem::temp_directory_path() / "cw_headless_end_services.txt";
     ASSERT_NE(hp.file_create(path.string()), nullptr);
     hp.end_services();
     EXPECT_FALSE(hp.window_is_open());
     EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
-    EXPECT_FALSE(hp.device_exists());
+    EXPECT_EQ(hp.display_device(), nullptr);
     EXPECT_EQ(hp.textures_alive(), 0);
     EXPECT_EQ(hp.open_files(), 0);
     EXPECT_EQ(hp.services_ended(), 1);
@@ -330,63 +370,66 @@ TEST(HeadlessClock, WindowedFrameLimit) {
 
 // --- textures ------------------------------------------------------------------------
 
+// A display of 8x8 in a window, whose device makes the textures.
+Device& open_display(HeadlessPlatform& hp) {
+    hp.window_open(8, 8, "t");
+    EXPECT_TRUE(hp.display_open_windowed(8, 8));
+    return *hp.display_device();
+}
+
 TEST(HeadlessTextures, RegisteredByNumber) {
     HeadlessPlatform hp(quiet());
-    TextureHandle a = hp.texture_create(130, 4, 2, false);
-    ASSERT_NE(a, nullptr);
+    Device& d = open_display(hp);
+    TextureHandle a = d.texture_create(130, 4, 2, false);
+    ASSERT_TRUE(a);
     LockedSurface s{};
-    ASSERT_TRUE(hp.texture_lock(a, s));
+    ASSERT_TRUE(d.texture_lock(a, s));
     EXPECT_EQ(s.width, 4);
     EXPECT_EQ(s.height, 2);
     EXPECT_EQ(s.pitch, 16);
     EXPECT_EQ(s.format.bits_per_pixel, 32);
     EXPECT_EQ(s.format.red_mask, 0x00FF0000u);
     EXPECT_EQ(s.format.alpha_mask, 0u);
-    hp.texture_unlock(a);
-    TextureHandle b = hp.texture_create(1, 2, 2, true);
-    ASSERT_TRUE(hp.texture_lock(b, s));
+    d.texture_unlock(a);
+    TextureHandle b = d.texture_create(1, 2, 2, true);
+    ASSERT_TRUE(d.texture_lock(b, s));
     EXPECT_EQ(s.format.alpha_mask, 0xFF000000u);
-    hp.texture_unlock(b);
+    d.texture_unlock(b);
 
-    TextureHandle replaced = hp.texture_create(130, 1, 1, false);  // replaces the first
+    TextureHandle replaced = d.texture_create(130, 1, 1, false);  // replaces the first
     EXPECT_EQ(hp.textures_alive(), 2);
     EXPECT_EQ(hp.textures_created(), 3);
     EXPECT_EQ(hp.textures_freed(), 1);
-    hp.texture_free(130);
-    hp.texture_free(130);  // no texture there any more: nothing
-    hp.texture_free(77);
+    d.texture_free(130);
+    d.texture_free(130);  // no texture there any more: nothing
+    d.texture_free(77);
     EXPECT_EQ(hp.textures_freed(), 2);
-    EXPECT_EQ(hp.double_frees(), 0);
+    EXPECT_EQ(hp.stale_handle_uses(), 0);
     // A released handle is never valid again.
-    EXPECT_FALSE(hp.texture_lock(replaced, s));
-    EXPECT_FALSE(hp.texture_lock(a, s));
-    EXPECT_EQ(hp.double_frees(), 2);
-    EXPECT_EQ(hp.texture_create(5, 0, 4, false), nullptr);
+    EXPECT_FALSE(d.texture_lock(replaced, s));
+    EXPECT_FALSE(d.texture_lock(a, s));
+    EXPECT_EQ(hp.stale_handle_uses(), 2);
+    EXPECT_FALSE(d.texture_create(5, 0, 4, false));
 }
 
-TEST(HeadlessTextures, CreationFaults) {
-    HeadlessOptions o = quiet();
-    o.texture_create_fail_every = 3;
-    HeadlessPlatform hp(o);
-    std::vector<bool> made;
-    for (int i = 0; i < 7; ++i) made.push_back(hp.texture_create(128 + i, 2, 2, false) != nullptr);
-    EXPECT_EQ(made, (std::vector<bool>{true, true, false, true, true, false, true}));
-    EXPECT_EQ(hp.textures_alive(), 5);
-    hp.options().texture_create_fails = true;
-    EXPECT_EQ(hp.texture_create(1, 2, 2, true), nullptr);
-}
-
-TEST(HeadlessTextures, LockFaults) {
-    HeadlessOptions o = quiet();
-    o.texture_lock_fail_every = 2;
-    HeadlessPlatform hp(o);
-    TextureHandle t = hp.texture_create(1, 2, 2, true);
+// A released texture's slot goes to the next texture, under a new
+// generation: the old handle finds nothing, never its successor.
+TEST(HeadlessTextures, StaleHandleNeverFindsTheTextureThatTookItsSlot) {
+    HeadlessPlatform hp(quiet());
+    Device& d = open_display(hp);
+    const TextureHandle old_handle = d.texture_create(130, 2, 2, false);
+    d.texture_free(130);
+    const TextureHandle successor = d.texture_create(131, 2, 2, false);
+    ASSERT_EQ(successor.slot, old_handle.slot);  // the slot was reused
     LockedSurface s{};
-    EXPECT_TRUE(hp.texture_lock(t, s));
-    EXPECT_FALSE(hp.texture_lock(t, s));
-    EXPECT_TRUE(hp.texture_lock(t, s));
-    hp.options().texture_lock_fails = true;
-    EXPECT_FALSE(hp.texture_lock(t, s));
+    EXPECT_FALSE(d.texture_lock(old_handle, s));
+    d.texture_set_colour_key(old_handle, 0x123456);
+    EXPECT_FALSE(hp.texture(131)->has_colour_key);
+    EXPECT_EQ(hp.stale_handle_uses(), 2);
+    EXPECT_TRUE(d.texture_lock(successor, s));
+    d.texture_unlock(successor);
+    EXPECT_FALSE(d.texture_lock(kNoTexture, s));
+    EXPECT_EQ(hp.stale_handle_uses(), 2);  // the zero handle is no texture, not a stale one
 }
 
 // A texture released while bound stays usable by the device, as the bound
@@ -395,24 +438,26 @@ TEST(HeadlessTextures, BoundTextureOutlivesItsRelease) {
     HeadlessPlatform hp(quiet());
     hp.window_open(2, 1, "t");
     ASSERT_TRUE(hp.display_open_windowed(2, 1));
-    ASSERT_TRUE(hp.device_create());
-    TextureHandle t = hp.texture_create(1, 1, 1, true);
+    Device& d = *hp.display_device();
+    ASSERT_TRUE(d.create());
+    TextureHandle t = d.texture_create(1, 1, 1, true);
     LockedSurface s{};
-    ASSERT_TRUE(hp.texture_lock(t, s));
+    ASSERT_TRUE(d.texture_lock(t, s));
     *static_cast<std::uint32_t*>(s.bits) = 0xFF00FF00u;
-    hp.texture_unlock(t);
-    hp.device_set_texture(0, t);
-    hp.texture_free(1);
+    d.texture_unlock(t);
+    d.set_texture(0, t);
+    d.texture_free(1);
     EXPECT_NE(hp.device()->texture(0), nullptr);
-    hp.device_begin_scene();
-    std::vector<ScreenVertex> v = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                                   {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                                   {2, 1, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
-    hp.device_draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, v.data(), 6, 0);
+    d.begin_scene();
+    std::vector<ScreenVertex> v = {
+        {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+        {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {2, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+        {2, 1, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {0, 1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+    d.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, v.data(), 6, 0);
     EXPECT_EQ(hp.back_buffer().at(1, 0), 0x00FF00u);
-    EXPECT_EQ(hp.double_frees(), 0);
-    hp.device_set_texture(0, t);
-    EXPECT_EQ(hp.double_frees(), 1);
+    EXPECT_EQ(hp.stale_handle_uses(), 0);
+    d.set_texture(0, t);
+    EXPECT_EQ(hp.stale_handle_uses(), 1);
     EXPECT_EQ(hp.device()->texture(0), nullptr);
 }
 
@@ -495,9 +540,8 @@ class HeadlessFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("cw_headless_files_" + std::string(::testing::UnitTest::GetInstance()
-                                                      ->current_test_info()
-                                                      ->name()));
+              ("cw_headless_files_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -505,7 +549,8 @@ protected:
     std::string at(const std::string& name) const { return (dir / name).string(); }
     static std::string contents(const std::string& path) {
         std::string text(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
-        std::ifstream(path, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
+        std::ifstream(path, std::ios::binary)
+            .read(text.data(), static_cast<std::streamsize>(text.size()));
         return text;
     }
 

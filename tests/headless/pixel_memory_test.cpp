@@ -1,13 +1,13 @@
 // Framebuffer and surface memory: zeroed blocks read as zero whatever was
 // released before, released surfaces are kept for reuse (two at most), and
 // framebuffers are never kept.
+#include "platform/soft/pixel_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "platform/soft/pixel_memory.h"
 
 namespace cw::test {
 namespace {

@@ -30,11 +30,12 @@ protected:
     void draw_quad(float x1, float y1, float x2, float y2, std::uint32_t colour, float tu1 = 0,
                    float tv1 = 0, float tu2 = 1, float tv2 = 1) {
         auto q = quad(x1, y1, x2, y2, colour, tu1, tv1, tu2, tv2);
-        const SoftwareDevice::Stats before = hp.device()->stats();
+        const SoftwareDevice::Stats before = rasteriser().stats();
         draw(GetParam() == Path::rectangle ? q : as_triangles(q));
-        const SoftwareDevice::Stats& after = hp.device()->stats();
+        const SoftwareDevice::Stats& after = rasteriser().stats();
         if (GetParam() == Path::rectangle)
-            EXPECT_EQ(after.triangles, before.triangles) << "the renderer's quad left the fast path";
+            EXPECT_EQ(after.triangles, before.triangles)
+                << "the renderer's quad left the fast path";
         else
             EXPECT_EQ(after.rectangles, before.rectangles);
     }
@@ -92,7 +93,7 @@ TEST_P(DeviceTest, BlendFixtureTable) {
         SCOPED_TRACE(::testing::Message() << std::hex << "texel " << c.texel << " diffuse "
                                           << c.diffuse << " destination " << c.destination);
         fill(c.destination);
-        hp.device_set_texture(0, texture(130, 1, {c.texel}));
+        device().set_texture(0, texture(130, 1, {c.texel}));
         blend(c.src, c.dst);
         draw_quad(0, 0, 13, 3, c.diffuse);
         expect_frame(std::vector<std::uint32_t>(39, c.result));
@@ -111,7 +112,7 @@ TEST_P(DeviceTest, ColourKeyInEveryBlendMode) {
         SCOPED_TRACE(::testing::Message() << "blend " << m[0] << "/" << m[1]);
         fill(0x404040);
         // The top byte of an X8R8G8B8 texel is not part of its colour.
-        hp.device_set_texture(
+        device().set_texture(
             0, texture(130, 2, {0x00C08040, 0xAB000000 | kMagenta}, false, true, kMagenta));
         blend(m[0], m[1]);
         draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
@@ -132,8 +133,8 @@ TEST_P(DeviceTest, ColourKeyNeedsTheStateAndAKey) {
     } cases[] = {{true, true, 0x404040}, {false, true, kMagenta}, {true, false, kMagenta}};
     for (const auto& c : cases) {
         fill(0x404040);
-        hp.device_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, c.enabled ? 1 : 0);
-        hp.device_set_texture(0, texture(130, 1, {kMagenta}, true, c.keyed, kMagenta));
+        device().set_render_state(D3DRENDERSTATE_COLORKEYENABLE, c.enabled ? 1 : 0);
+        device().set_texture(0, texture(130, 1, {kMagenta}, true, c.keyed, kMagenta));
         draw_quad(0, 0, 1, 1, 0xFFFFFFFF);
         EXPECT_EQ(pixel(0, 0), c.result) << c.enabled << c.keyed;
     }
@@ -142,20 +143,20 @@ TEST_P(DeviceTest, ColourKeyNeedsTheStateAndAKey) {
 // Textures made without alpha take the default colour key set before them.
 TEST_F(DeviceFixture, DefaultColourKeyAppliesToTexturesWithoutAlpha) {
     open(2, 1);
-    hp.device_set_default_colour_key(kMagenta);
-    hp.device_set_texture(0, texture(130, 2, {kMagenta, 0x00FFFFFF}));
+    device().set_default_colour_key(kMagenta);
+    device().set_texture(0, texture(130, 2, {kMagenta, 0x00FFFFFF}));
     fill(0x123456);
     draw(quad(0, 0, 2, 1, 0xFFFFFFFF));
     EXPECT_EQ(pixel(0, 0), 0x123456u);
     EXPECT_EQ(pixel(1, 0), 0xFFFFFFu);
-    hp.texture_create(131, 1, 1, true);
+    device().texture_create(131, 1, 1, true);
     EXPECT_FALSE(hp.texture(131)->has_colour_key);
 }
 
 // With no texture bound the colour and the alpha are the diffuse colour's.
 TEST_P(DeviceTest, NullTextureDrawsTheDiffuseColour) {
     open(2, 2);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     fill(0x000000);
     draw_quad(0, 0, 2, 2, 0x80FF4000);
     expect_frame(std::vector<std::uint32_t>(4, 0x802000));
@@ -172,7 +173,7 @@ TEST_P(DeviceTest, NullTextureDrawsTheDiffuseColour) {
 TEST_P(DeviceTest, PointMagnificationRows) {
     open(12, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 4, grey_ramp(4)));
+    device().set_texture(0, texture(130, 4, grey_ramp(4)));
     draw_quad(0, 0, 6, 1, 0xFFFFFFFF);
     EXPECT_EQ(row_of_texels(6), (std::vector<int>{0, 0, 1, 2, 2, 3}));
     draw_quad(0, 0, 12, 1, 0xFFFFFFFF);
@@ -183,7 +184,7 @@ TEST_P(DeviceTest, PointMagnificationRows) {
 TEST_P(DeviceTest, PointMagnificationColumnOfASubRectangle) {
     open(1, 6);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 1, grey_ramp(8)));
+    device().set_texture(0, texture(130, 1, grey_ramp(8)));
     draw_quad(0, 0, 1, 6, 0xFFFFFFFF, 0, 0.25f, 1, 0.75f);
     std::vector<int> column;
     for (int y = 0; y < 6; ++y) column.push_back(static_cast<int>(pixel(0, y) & 0xFF));
@@ -196,11 +197,11 @@ TEST_P(DeviceTest, PointMagnificationColumnOfASubRectangle) {
 TEST_P(DeviceTest, MinificationFilter) {
     open(4, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 8, {10, 20, 40, 60, 100, 120, 200, 250}));
-    hp.device_set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device().set_texture(0, texture(130, 8, {10, 20, 40, 60, 100, 120, 200, 250}));
+    device().set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
     draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
     EXPECT_EQ(row_of_texels(4), (std::vector<int>{10, 30, 80, 160}));
-    hp.device_set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+    device().set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_POINT);
     draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
     EXPECT_EQ(row_of_texels(4), (std::vector<int>{10, 40, 100, 200}));
 }
@@ -212,13 +213,13 @@ TEST_P(DeviceTest, LinearMinificationAroundKeyedTexels) {
     open(2, 1);
     blend(D3DBLEND_ONE, kBlendZero);
     fill(0x000001);
-    hp.device_set_texture(0, texture(130, 4, {0x202020, kMagenta, 0x606060, kMagenta}, false,
-                                     true, kMagenta));
+    device().set_texture(
+        0, texture(130, 4, {0x202020, kMagenta, 0x606060, kMagenta}, false, true, kMagenta));
     draw_quad(0, 0, 2, 1, 0xFFFFFFFF);
     EXPECT_EQ(pixel(0, 0), 0x202020u);
     EXPECT_EQ(pixel(1, 0), 0x606060u);  // texels 1 (keyed) and 2
-    hp.device_set_texture(0, texture(131, 4, {0x202020, 0x404040, kMagenta, 0x808080}, false,
-                                     true, kMagenta));
+    device().set_texture(
+        0, texture(131, 4, {0x202020, 0x404040, kMagenta, 0x808080}, false, true, kMagenta));
     fill(0x000001);
     draw_quad(0, 0, 2, 1, 0xFFFFFFFF);
     EXPECT_EQ(pixel(1, 0), 0x000001u);  // its own texel (2) is keyed
@@ -229,10 +230,10 @@ TEST_P(DeviceTest, LinearMinificationAroundKeyedTexels) {
 TEST_P(DeviceTest, MagnificationFilter) {
     open(4, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 2, {0, 200}));
+    device().set_texture(0, texture(130, 2, {0, 200}));
     draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
     EXPECT_EQ(row_of_texels(4), (std::vector<int>{0, 0, 200, 200}));
-    hp.device_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device().set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
     // u * width - 0.5 = -0.5, 0, 0.5, 1: clamped, texel 0, halfway, texel 1.
     EXPECT_EQ(row_of_texels(4), (std::vector<int>{0, 0, 100, 200}));
@@ -242,10 +243,10 @@ TEST_P(DeviceTest, MagnificationFilter) {
 TEST_P(DeviceTest, AddressingAtTheTextureEdge) {
     open(8, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 4, grey_ramp(4)));
+    device().set_texture(0, texture(130, 4, grey_ramp(4)));
     draw_quad(0, 0, 8, 1, 0xFFFFFFFF, -0.5f, 0, 1.5f, 1);
     EXPECT_EQ(row_of_texels(8), (std::vector<int>{0, 0, 0, 1, 2, 3, 3, 3}));
-    hp.device_set_texture_stage_state(0, D3DTSS_ADDRESS, 1);  // wrap
+    device().set_texture_stage_state(0, D3DTSS_ADDRESS, 1);  // wrap
     draw_quad(0, 0, 8, 1, 0xFFFFFFFF, -0.5f, 0, 1.5f, 1);
     EXPECT_EQ(row_of_texels(8), (std::vector<int>{2, 3, 0, 1, 2, 3, 0, 1}));
 }
@@ -254,7 +255,7 @@ TEST_P(DeviceTest, AddressingAtTheTextureEdge) {
 TEST_P(DeviceTest, ReversedQuadMirrorsTheTexture) {
     open(4, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, texture(130, 4, grey_ramp(4)));
+    device().set_texture(0, texture(130, 4, grey_ramp(4)));
     draw_quad(4, 1, 0, 0, 0xFFFFFFFF);
     // u runs from 0 at x = 4 to 1 at x = 0: pixel x samples texel 4 - x,
     // clamped to the last texel at x = 0.
@@ -271,16 +272,16 @@ TEST_P(DeviceTest, AlphaFromDiffuseOrTextureTimesDiffuse) {
     } cases[] = {
         {true, 0x80FFFFFF, 0xFFFFFFFF, D3DTOP_SELECTARG2, 0xFFFFFF},  // texture alpha ignored
         {true, 0x80FFFFFF, 0xFFFFFFFF, D3DTOP_MODULATE, 0x808080},
-        {true, 0x80FFFFFF, 0x80FFFFFF, D3DTOP_MODULATE, 0x404040},    // 0x80 x 0x80
-        {false, 0x00FFFFFF, 0x80FFFFFF, D3DTOP_MODULATE, 0x808080},   // X8 texels are opaque
+        {true, 0x80FFFFFF, 0x80FFFFFF, D3DTOP_MODULATE, 0x404040},   // 0x80 x 0x80
+        {false, 0x00FFFFFF, 0x80FFFFFF, D3DTOP_MODULATE, 0x808080},  // X8 texels are opaque
         {false, 0x00FFFFFF, 0x80FFFFFF, D3DTOP_SELECTARG2, 0x808080},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.texel << " " << c.diffuse << " op "
-                                          << c.alpha_op);
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << c.texel << " " << c.diffuse << " op " << c.alpha_op);
         fill(0);
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, c.alpha_op);
-        hp.device_set_texture(0, texture(1, 1, {c.texel}, c.texture_alpha));
+        device().set_texture_stage_state(0, D3DTSS_ALPHAOP, c.alpha_op);
+        device().set_texture(0, texture(1, 1, {c.texel}, c.texture_alpha));
         draw_quad(0, 0, 1, 1, c.diffuse);
         EXPECT_EQ(pixel(0, 0), c.result);
     }
@@ -296,15 +297,16 @@ struct EdgeCase {
 // Pixels are covered at their integer coordinates, left and top edges
 // included, right and bottom edges excluded.
 const EdgeCase kEdges[] = {
-    {0.4f, 2.4f, {1, 2}},     {0.5f, 2.5f, {1, 2}},    {1.0f, 3.0f, {1, 2}},
-    {0.99f, 1.01f, {1}},      {1.0f, 1.0f, {}},        {1.2f, 1.8f, {}},
-    {-0.5f, 0.5f, {0}},       {-3.0f, 0.0f, {}},       {5.0f, 9.0f, {5}},
-    {0.0f, 6.0f, {0, 1, 2, 3, 4, 5}},
+    {0.4f, 2.4f, {1, 2}}, {0.5f, 2.5f, {1, 2}},
+    {1.0f, 3.0f, {1, 2}}, {0.99f, 1.01f, {1}},
+    {1.0f, 1.0f, {}},     {1.2f, 1.8f, {}},
+    {-0.5f, 0.5f, {0}},   {-3.0f, 0.0f, {}},
+    {5.0f, 9.0f, {5}},    {0.0f, 6.0f, {0, 1, 2, 3, 4, 5}},
 };
 
 TEST_P(DeviceTest, PixelCentresAndTopLeftRule) {
     open(6, 6);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     blend(D3DBLEND_ONE, kBlendZero);
     for (const EdgeCase& e : kEdges) {
         SCOPED_TRACE(::testing::Message() << e.from << " to " << e.to);
@@ -327,9 +329,9 @@ TEST_P(DeviceTest, PixelCentresAndTopLeftRule) {
 TEST_P(DeviceTest, ViewportClipsDrawingAndClearing) {
     open(8, 6);
     fill(0x123456);
-    hp.device_set_viewport(Viewport{2, 1, 4, 3, 0.0f, 1.0f});
-    hp.device_clear(D3DCLEAR_TARGET, 0xFF000000, 0.0f, 0);
-    hp.device_set_texture(0, nullptr);
+    device().set_viewport(Viewport{2, 1, 4, 3, 0.0f, 1.0f});
+    device().clear(D3DCLEAR_TARGET, 0xFF000000, 0.0f, 0);
+    device().set_texture(0, kNoTexture);
     blend(D3DBLEND_ONE, D3DBLEND_ONE);
     draw_quad(-100, -50, 300, 200, 0xFF202020);
     std::vector<std::uint32_t> expected(48, 0x123456);
@@ -342,10 +344,10 @@ TEST_P(DeviceTest, ViewportClipsDrawingAndClearing) {
 TEST_F(DeviceFixture, ViewportLargerThanTheBuffer) {
     open(4, 2);
     fill(0x111111);
-    hp.device_set_viewport(Viewport{2, 0, 1000, 1000, 0.0f, 1.0f});
-    hp.device_clear(D3DCLEAR_TARGET, 0xFFFFFFFF, 0.0f, 0);
+    device().set_viewport(Viewport{2, 0, 1000, 1000, 0.0f, 1.0f});
+    device().clear(D3DCLEAR_TARGET, 0xFFFFFFFF, 0.0f, 0);
     expect_frame({0x111111, 0x111111, 0xFFFFFF, 0xFFFFFF, 0x111111, 0x111111, 0xFFFFFF, 0xFFFFFF});
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     draw(quad(-10, -10, 10, 10, 0xFF000000));
     expect_frame({0x111111, 0x111111, 0, 0, 0x111111, 0x111111, 0, 0});
 }
@@ -358,7 +360,7 @@ TEST_F(DeviceFixture, TriangleFollowsTheTopLeftRule) {
     open(9, 9);
     fill(0);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     std::vector<ScreenVertex> v = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                    {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                                    {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
@@ -376,7 +378,7 @@ TEST_F(DeviceFixture, SharedEdgesAreDrawnOnce) {
     open(10, 10);
     fill(0);
     blend(D3DBLEND_ONE, D3DBLEND_ONE);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     auto v = [](float x, float y) { return ScreenVertex{x, y, 0.5f, 1, 0xFF101010, 0, 0}; };
     ScreenVertex c = v(4.5f, 3.0f);
     ScreenVertex corners[4] = {v(0.3f, 0.6f), v(9.2f, 0.0f), v(8.0f, 9.5f), v(1.0f, 7.0f)};
@@ -402,7 +404,7 @@ TEST_F(DeviceFixture, TriangleInterpolatesDiffuse) {
     open(5, 1);
     fill(0);
     blend(D3DBLEND_ONE, kBlendZero);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     std::vector<ScreenVertex> v = {{0, 0, 0.5f, 1, 0xFF000000, 0, 0},
                                    {4, 0, 0.5f, 1, 0xFF0000FF, 0, 0},
                                    {0, 4, 0.5f, 1, 0xFF000000, 0, 0}};
@@ -418,17 +420,17 @@ TEST_F(DeviceFixture, TriangleInterpolatesDiffuse) {
 // Direct3D's default culls counter-clockwise triangles; CULL_NONE draws both.
 TEST_F(DeviceFixture, CullMode) {
     open(2, 2);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     blend(D3DBLEND_ONE, kBlendZero);
     auto q = quad(0, 0, 2, 2, 0xFFFFFFFF);
     auto mirrored = quad(2, 0, 0, 2, 0xFFFFFFFF);  // counter-clockwise on screen
-    hp.device_set_render_state(D3DRENDERSTATE_CULLMODE, kCullCounterClockwise);
+    device().set_render_state(D3DRENDERSTATE_CULLMODE, kCullCounterClockwise);
     fill(0);
     draw(mirrored);
     EXPECT_EQ(pixel(0, 0), 0u);
     draw(q);
     EXPECT_EQ(pixel(0, 0), 0xFFFFFFu);
-    hp.device_set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device().set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     fill(0);
     draw(as_triangles(mirrored));
     EXPECT_EQ(pixel(1, 1), 0xFFFFFFu);
@@ -438,18 +440,18 @@ TEST_F(DeviceFixture, CullMode) {
 
 TEST_F(DeviceFixture, DrawsOnlyInsideAScene) {
     open(2, 2);
-    hp.device_set_texture(0, nullptr);
+    device().set_texture(0, kNoTexture);
     blend(D3DBLEND_ONE, kBlendZero);
     fill(0);
-    hp.device_end_scene();
+    device().end_scene();
     draw(quad(0, 0, 2, 2, 0xFFFFFFFF));
     EXPECT_EQ(pixel(0, 0), 0u);
-    EXPECT_EQ(hp.device()->stats().refused, 1u);
-    EXPECT_TRUE(hp.device_begin_scene());
-    EXPECT_FALSE(hp.device_begin_scene());  // one scene at a time
+    EXPECT_EQ(rasteriser().stats().refused, 1u);
+    EXPECT_TRUE(device().begin_scene());
+    EXPECT_FALSE(device().begin_scene());  // one scene at a time
     auto v = quad(0, 0, 2, 2, 0xFFFFFFFF);
-    hp.device_draw_primitive(5, kScreenVertexFvf, v.data(), 6, 0);  // strips are outside the subset
-    hp.device_draw_primitive(D3DPT_TRIANGLELIST, 0x142, v.data(), 6, 0);
+    device().draw_primitive(5, kScreenVertexFvf, v.data(), 6, 0);  // strips are outside the subset
+    device().draw_primitive(D3DPT_TRIANGLELIST, 0x142, v.data(), 6, 0);
     EXPECT_EQ(pixel(0, 0), 0u);
     draw(v);
     EXPECT_EQ(pixel(0, 0), 0xFFFFFFu);
@@ -460,7 +462,7 @@ TEST_F(DeviceFixture, DrawsOnlyInsideAScene) {
 TEST_F(DeviceFixture, WildCoordinatesAreSafe) {
     open(4, 4);
     fill(0);
-    hp.device_set_texture(0, texture(130, 2, {0x111111, 0x222222}));
+    device().set_texture(0, texture(130, 2, {0x111111, 0x222222}));
     blend(D3DBLEND_ONE, kBlendZero);
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

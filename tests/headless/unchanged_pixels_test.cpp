@@ -89,7 +89,7 @@ protected:
     // A picture that every channel of every pixel can show a change on,
     // copied in one to one from a texture.
     void paint(TextureHandle picture) {
-        hp.device_set_texture(0, picture);
+        device().set_texture(0, picture);
         blend(D3DBLEND_ONE, kBlendZero);
         draw(quad(0, 0, kWidth, kHeight, 0xFFFFFFFF));
     }
@@ -110,17 +110,17 @@ TEST_P(UnchangedPixels, TheRectangleLeavesAloneWhatTheTrianglesLeaveAlone) {
         for (int x = 0; x < kWidth; ++x)
             gradient.push_back(0x203040u + static_cast<std::uint32_t>(x * 0x010203 + y * 0x030201));
     TextureHandle picture = texture(131, kWidth, gradient);
-    hp.device_set_default_colour_key(kMagenta);
+    device().set_default_colour_key(kMagenta);
     TextureHandle t =
         texture(130, kTexels, texels(c.row, c.alpha_texture), c.alpha_texture, !c.alpha_texture);
     auto draw_case = [&](const std::vector<ScreenVertex>& vertices) {
         paint(picture);
-        hp.device_set_texture(0, t);
+        device().set_texture(0, t);
         blend(c.src_blend, c.dst_blend);
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, c.alpha_op);
+        device().set_texture_stage_state(0, D3DTSS_ALPHAOP, c.alpha_op);
         draw(vertices);
         std::vector<std::uint32_t> out = frame();
-        hp.device_set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device().set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
         return out;
     };
 

@@ -80,9 +80,9 @@ struct AttemptLog {
 TEST(Faults, TextureCreationAlwaysFails) {
     TemporaryFolder folder;
     write_file("settings.ini", kSmallWindow);
-    HeadlessOptions options = small_desktop();
-    options.texture_create_fails = true;
-    ProgramRun run{options};
+    test::Faults faults;
+    faults.texture_create_fails = true;
+    ProgramRun run{small_desktop(), faults};
     // Six images for at most five layers: retired images come back soon.
     run.start_with_images_up_to(5);
 
@@ -95,8 +95,7 @@ TEST(Faults, TextureCreationAlwaysFails) {
         ASSERT_TRUE(log.after_step(run.program)) << step;
         ASSERT_EQ(run.platform.textures_alive(), 0);
         for (int slot = 0; slot <= 5; ++slot)
-            ASSERT_EQ(run.program.catalogue.image_table[static_cast<std::size_t>(slot)].texture,
-                      nullptr);
+            ASSERT_FALSE(run.program.catalogue.image_table[static_cast<std::size_t>(slot)].texture);
         if (run.program.shell.render_this_frame == 1) {
             ++rendered;
             const SoftwareDevice* device = run.platform.device();
@@ -120,7 +119,7 @@ TEST(Faults, TextureCreationAlwaysFails) {
     EXPECT_GT(log.reused_after_retiring, 0) << "a retired image was picked again and retried";
     EXPECT_EQ(run.platform.textures_created(), 0);
     EXPECT_EQ(run.finish(), 0);
-    EXPECT_EQ(run.platform.double_frees(), 0);
+    EXPECT_EQ(run.platform.stale_handle_uses(), 0);
     int attempts = 0, lives = 0;
     for (int slot = 0; slot < kImageTableSize; ++slot) {
         attempts += log.attempts[slot];
@@ -137,14 +136,14 @@ TEST(Faults, TextureCreationAlwaysFails) {
 TEST(Faults, TextureCreationFailsOneTimeInThree) {
     TemporaryFolder folder;
     write_file("settings.ini", kSmallWindow);
-    HeadlessOptions options = small_desktop();
-    options.texture_create_fail_every = 3;
-    ProgramRun run{options};
+    test::Faults faults;
+    faults.texture_create_fails_every = 3;
+    ProgramRun run{small_desktop(), faults};
     run.start_with_images_up_to(5);
 
     AttemptLog log;
     std::vector<int> attempts_seen(kImageTableSize, 0);
-    std::vector<TextureHandle> held(kImageTableSize, nullptr);
+    std::vector<TextureHandle> held(kImageTableSize, kNoTexture);
     int textured_layers = 0, untextured_layers = 0;
     for (long step = 1; step <= 12000; ++step) {
         ASSERT_TRUE(run.step()) << step;
@@ -154,12 +153,12 @@ TEST(Faults, TextureCreationFailsOneTimeInThree) {
             const ImageSlot& s = run.program.catalogue.image_table[static_cast<std::size_t>(slot)];
             if (s.loaded == 0) continue;
             const bool has = run.platform.texture(kSlotTextureBase + slot) != nullptr;
-            ASSERT_EQ(s.texture == nullptr, !has) << "slot " << slot << ", step " << step;
+            ASSERT_EQ(!s.texture, !has) << "slot " << slot << ", step " << step;
             if (log.attempts[slot] != attempts_seen[slot]) {
                 // A fresh attempt: note what it gave.
                 attempts_seen[slot] = log.attempts[slot];
                 held[slot] = s.texture;
-                if (s.texture != nullptr)
+                if (s.texture)
                     ++textured_layers;
                 else
                     ++untextured_layers;
@@ -180,7 +179,7 @@ TEST(Faults, TextureCreationFailsOneTimeInThree) {
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(run.platform.textures_alive(), 0);
     EXPECT_EQ(run.platform.textures_created(), run.platform.textures_freed());
-    EXPECT_EQ(run.platform.double_frees(), 0);
+    EXPECT_EQ(run.platform.stale_handle_uses(), 0);
 }
 
 // --- the display ---------------------------------------------------------------
@@ -188,21 +187,25 @@ TEST(Faults, TextureCreationFailsOneTimeInThree) {
 struct DisplayFailure {
     const char* name;
     const char* settings;
-    void (*inject)(HeadlessOptions&);
+    void (*inject)(test::Faults&);
     bool toggle;  // fails on the toggle, not at the first open
 };
 
 const DisplayFailure kDisplayFailures[] = {
-    {"window at start", "", [](HeadlessOptions& o) { o.fail_windowed_open_at = 1; }, false},
+    {"window at start", "", [](test::Faults& f) { f.windowed_open_fails_at = 1; }, false},
     {"full screen at start", "Windowed = 0\r\n",
-     [](HeadlessOptions& o) { o.fail_fullscreen_open_at = 1; }, false},
+     [](test::Faults& f) { f.fullscreen_open_fails_at = 1; }, false},
+    // A display that can only keep the desktop's own mode (16x9 here).
     {"full-screen mode refused",
      "Windowed = 0\r\nFullscreenwidth = 1024\r\nFullscreenheight = 768\r\n",
-     [](HeadlessOptions& o) { o.fullscreen_desktop_size_only = true; }, false},
-    {"toggle to full screen", "", [](HeadlessOptions& o) { o.fail_fullscreen_open_at = 1; }, true},
+     [](test::Faults& f) {
+         f.fullscreen_mode_refused = [](int w, int h) { return w != 16 || h != 9; };
+     },
+     false},
+    {"toggle to full screen", "", [](test::Faults& f) { f.fullscreen_open_fails_at = 1; }, true},
     {"toggle to a window", "Windowed = 0\r\n",
-     [](HeadlessOptions& o) { o.fail_windowed_open_at = 1; }, true},
-    {"any second open", "", [](HeadlessOptions& o) { o.fail_display_open_at = 2; }, true},
+     [](test::Faults& f) { f.windowed_open_fails_at = 1; }, true},
+    {"any second open", "", [](test::Faults& f) { f.open_fails_at = 2; }, true},
 };
 
 // A display that will not open shows the one message and ends the process
@@ -214,9 +217,9 @@ TEST(Faults, DisplayThatWillNotOpenEndsWithTheMessageAndStatusOne) {
         TemporaryFolder folder;
         write_file("settings.ini",
                    std::string(c.settings) + kSmallWindow + "SavePrefsOnExit = 1\r\n");
-        HeadlessOptions options = small_desktop();
-        c.inject(options);
-        ProgramRun run{options};
+        test::Faults faults;
+        c.inject(faults);
+        ProgramRun run{small_desktop(), faults};
         run.start();
         if (c.toggle) {
             run.run(300);
@@ -239,7 +242,7 @@ TEST(Faults, DisplayThatWillNotOpenEndsWithTheMessageAndStatusOne) {
         EXPECT_EQ(run.platform.timer_periods_active(), 1) << "the orderly shut-down was skipped";
         EXPECT_EQ(run.platform.textures_alive(), 0);
         EXPECT_EQ(run.platform.textures_created(), run.platform.textures_freed());
-        EXPECT_EQ(run.platform.double_frees(), 0);
+        EXPECT_EQ(run.platform.stale_handle_uses(), 0);
     }
 }
 

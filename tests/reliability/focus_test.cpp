@@ -29,12 +29,12 @@ enum class Loss { deactivated, alt_tab };
 // After a focused rendering step every live layer's texture and the atlas
 // exist, registered under their numbers and held by their slots.
 ::testing::AssertionResult textures_back(const Program& p, const HeadlessPlatform& platform) {
-    if (platform.texture(kAtlasTextureNumber) == nullptr || p.catalogue.atlas_texture == nullptr)
+    if (platform.texture(kAtlasTextureNumber) == nullptr || !p.catalogue.atlas_texture)
         return ::testing::AssertionFailure() << "no atlas after a rendered frame";
     for (int slot = 0; slot <= p.catalogue.last_image_index; ++slot) {
         const ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
         if (s.wanted == 0) continue;
-        if (s.loaded == 0 || s.texture == nullptr ||
+        if (s.loaded == 0 || !s.texture ||
             platform.texture(kSlotTextureBase + slot) == nullptr)
             return ::testing::AssertionFailure()
                    << "slot " << slot << " of a live layer has no texture after a rendered frame";
@@ -151,7 +151,7 @@ void lose_and_regain(Loss how, std::uint32_t seed, long default_cycles) {
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(platform.textures_alive(), 0);
     EXPECT_EQ(platform.textures_created(), platform.textures_freed());
-    EXPECT_EQ(platform.double_frees(), 0);
+    EXPECT_EQ(platform.stale_handle_uses(), 0);
     std::printf(
         "focus (%s): %ld losses and regains in %ld steps (%ld cut early, %ld after a "
         "rendered frame, %ld after a long run), %ld layers spawned, %d textures created "

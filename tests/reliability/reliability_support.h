@@ -19,6 +19,7 @@
 
 #include "art/art.h"
 #include "art/catalogue.h"
+#include "fake/faulty_platform.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/program.h"
 #include "shell/shell.h"
@@ -66,12 +67,16 @@ inline void write_file(const fs::path& path, const std::string& text) {
 }
 
 // The whole program on a headless platform, one step at a time, the way
-// run_program drives it; the process's end arrives as its exit status.
+// run_program drives it, with the faults a test scripts; the process's end
+// arrives as its exit status.
 struct ProgramRun {
-    explicit ProgramRun(HeadlessOptions options)
-        : platform(fix(std::move(options))), program(&platform) {}
+    explicit ProgramRun(HeadlessOptions options, test::Faults faults = {})
+        : platform(fix(std::move(options))), faulty(platform), program(&faulty) {
+        faulty.faults = std::move(faults);
+    }
 
     HeadlessPlatform platform;
+    test::FaultyPlatform faulty;
     Program program;
     std::optional<int> exit_code;  // set once the process has ended
     long steps = 0;
@@ -172,8 +177,8 @@ inline ::testing::AssertionResult art_and_textures_sound(const Program& p,
     if (platform.textures_created() != platform.textures_freed() + platform.textures_alive())
         return fail() << "created " << platform.textures_created() << ", freed "
                       << platform.textures_freed() << ", alive " << platform.textures_alive();
-    if (platform.double_frees() != 0)
-        return fail() << platform.double_frees() << " uses of released textures";
+    if (platform.stale_handle_uses() != 0)
+        return fail() << platform.stale_handle_uses() << " uses of released textures";
     return ::testing::AssertionSuccess();
 }
 
@@ -183,7 +188,8 @@ inline std::size_t texture_bytes(const HeadlessPlatform& platform) {
     std::size_t bytes = 0;
     auto add = [&](int number) {
         const SoftwareTexture* t = platform.texture(number);
-        if (t != nullptr && t->texels.from_heap()) bytes += t->texels.size() * sizeof(std::uint32_t);
+        if (t != nullptr && t->texels.from_heap())
+            bytes += t->texels.size() * sizeof(std::uint32_t);
     };
     add(kAtlasTextureNumber);
     for (int slot = 0; slot < kImageTableSize; ++slot) add(kSlotTextureBase + slot);

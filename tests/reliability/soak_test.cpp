@@ -71,7 +71,7 @@ TEST(Soak, EveryStepKeepsTheRulesAndTheHeapDoesNotGrow) {
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(run.platform.textures_alive(), 0);
     EXPECT_EQ(run.platform.textures_created(), run.platform.textures_freed());
-    EXPECT_EQ(run.platform.double_frees(), 0);
+    EXPECT_EQ(run.platform.stale_handle_uses(), 0);
 
     std::printf(
         "soak: %ld steps (%.1f minutes of art), %ld layers spawned, at most %zu layers "

@@ -95,7 +95,7 @@ TEST_F(Renderer, SetupDeviceCreatesTheAtlasThenTheDeviceThenPutsItIntoItsFixedSt
         setup_image_catalogue(q);
         f.display_open_now = true;
         f.device_present = c.device_present;
-        f.begin_scene_ok = c.begin_ok;
+        f.faults.begin_scene_fails = !c.begin_ok;
         setup_device(q);
         EXPECT_EQ(f.calls, c.expected);
         EXPECT_EQ(f.texture_number(q.catalogue.atlas_texture), kAtlasTextureNumber);
@@ -154,7 +154,7 @@ TEST_F(Renderer, UnknownBlendModeOnTheFirstSlotKeepsTheLastOverlayBlend) {
 }
 
 TEST_F(Renderer, ASlotWhoseTextureFailedIsDrawnWithNoTextureBound) {
-    fake.texture_create_filter = [](int number) { return number != 133; };
+    fake.faults.texture_create_refused = [](int number) { return number == 133; };
     want_and_draw(5, 0);
     render_frame(p);
     EXPECT_EQ(slot(5).loaded, 1);

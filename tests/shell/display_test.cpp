@@ -213,13 +213,13 @@ TEST_F(DisplayTest, AFailedOpenReportsAndEndsWithStatusOne) {
     for (const Case& k : cases) {
         FakePlatform platform;
         platform.files["settings.ini"] = bytes(k.text);
-        platform.windowed_display_ok = k.windowed_ok;
-        platform.fullscreen_display_ok = k.fullscreen_ok;
+        platform.faults.windowed_open_fails = !k.windowed_ok;
+        platform.faults.fullscreen_open_fails = !k.fullscreen_ok;
         if (k.toggle) {
             // Open fine, then click on the picture: the toggle's open fails.
             platform.client_x = platform.client_y = 10;
-            platform.windowed_display_ok = platform.fullscreen_display_ok = true;
-            platform.fail_display_opens_after = 1;
+            platform.faults.windowed_open_fails = platform.faults.fullscreen_open_fails = false;
+            platform.faults.opens_before_all_fail = 1;
             platform.on_sleep = [](FakePlatform& f) { f.button[1] = true; };
         }
         Program program{&platform};

@@ -84,7 +84,7 @@ TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(platform.display_kind(), HeadlessPlatform::DisplayKind::none);
     EXPECT_EQ(platform.textures_alive(), 0);
-    EXPECT_EQ(platform.double_frees(), 0);
+    EXPECT_EQ(platform.stale_handle_uses(), 0);
     EXPECT_EQ(platform.timer_periods_active(), 0);
     EXPECT_EQ(platform.services_ended(), 1);
 }

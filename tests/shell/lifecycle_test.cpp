@@ -25,7 +25,7 @@ TEST_F(LifecycleTest, CollectionsAreCreatedZeroFilledAtTheirSizes) {
     for (const ScreenVertex& v : p.render.vertex_pool_large) EXPECT_EQ(v.diffuse, 0u);
     for (const ImageSlot& slot : p.catalogue.image_table) {
         EXPECT_EQ(slot.image_data, nullptr);
-        EXPECT_EQ(slot.texture, nullptr);
+        EXPECT_EQ(slot.texture, kNoTexture);
     }
     for (std::int32_t in_use : p.art.image_in_use) EXPECT_EQ(in_use, 0);
     EXPECT_EQ(p.render.draw_viewport.dvMinZ, 0.0f);
