@@ -1,4 +1,4 @@
-// The display: an engine on the program's window, or on a full-screen window
+// The display: a device on the program's window, or on a full-screen window
 // of its own in the mode of the size asked for; and the test capture of what
 // is presented.
 #include <SDL.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/desktop/desktop_platform.h"
-#include "platform/desktop/gl_engine.h"
-#include "platform/desktop/soft_engine.h"
+#include "platform/desktop/gl_device.h"
+#include "platform/desktop/software_window.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/x_errors.h"
 #include "platform/soft/png_writer.h"
@@ -81,7 +81,7 @@ bool choose_mode(int width, int height, int bits_per_pixel, int refresh_rate,
 
 }  // namespace
 
-bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, SwapWait wait) {
+bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, SwapWait wait) {
     // A GL that rasterises on the CPU costs far more per frame than the
     // software device drawing the same picture; once a context has shown
     // that, later displays go straight to the software device.
@@ -89,33 +89,33 @@ bool DesktopPlatform::open_engine(SDL_Window* window, int width, int height, Swa
                         (device_preference_ == DevicePreference::automatic && !gl_on_cpu_);
     if (try_gl && gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
         XErrorTrap trap;
-        std::unique_ptr<GlEngine> gl = GlEngine::create(window, width, height, wait);
+        std::unique_ptr<GlDevice> gl = GlDevice::create(window, width, height, wait);
         if (gl && trap.caught(window)) gl.reset();
         if (gl && device_preference_ == DevicePreference::automatic &&
             is_cpu_rasteriser(gl->renderer().c_str())) {
             gl_on_cpu_ = true;
             gl.reset();
         }
-        engine_ = std::move(gl);
+        gl_ = std::move(gl);
     }
     // Where GL could not even be loaded, SDL's own GL renderers cannot help
     // either; trying them would only recreate the window. Where GL runs on
     // the CPU they would only add its cost to every frame: the frame goes to
     // the window's own pixels, and to SDL's renderers only where the window
     // has none (Wayland).
-    if (!engine_) {
+    if (!gl_) {
         // SDL may try GL for the window's pixels on its own; what fails there
         // it covers with its plain copy, so a caught error is no reason to stop.
         XErrorTrap trap;
         if (!gl_library_ || gl_on_cpu_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none,
-                                     gl_library_ && !gl_on_cpu_);
-        if (!engine_ && gl_library_ && gl_on_cpu_)
-            engine_ = SoftEngine::create(window, width, height, wait != SwapWait::none, true);
+        software_ = SoftwareWindow::create(window, width, height, wait != SwapWait::none,
+                                           gl_library_ && !gl_on_cpu_);
+        if (!software_ && gl_library_ && gl_on_cpu_)
+            software_ = SoftwareWindow::create(window, width, height, wait != SwapWait::none, true);
         trap.caught(window);
     }
-    engine_name_ = engine_ ? engine_->name() : "";
-    return engine_ != nullptr;
+    engine_name_ = gl_ ? "OpenGL" : software_ ? "software" : "";
+    return gl_ || software_;
 }
 
 bool DesktopPlatform::display_open_windowed(int width, int height) {
@@ -123,7 +123,7 @@ bool DesktopPlatform::display_open_windowed(int width, int height) {
     if (window_ == nullptr || width <= 0 || height <= 0) return false;
     // In a window the copy waits for the beam to leave the window's area:
     // the nearest GL has is the wait for the vertical blank.
-    if (!open_engine(window_, width, height, SwapWait::vblank)) return false;
+    if (!open_device(window_, width, height, SwapWait::vblank)) return false;
     kind_ = DisplayKind::windowed;
     frame_limit_ = true;
     last_present_ = counter_now() - counter_frequency();
@@ -158,9 +158,9 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
     SDL_ShowWindow(fs_window_);
     SDL_RaiseWindow(fs_window_);
     SDL_SetWindowInputFocus(fs_window_);
-    kind_ = DisplayKind::fullscreen;  // so that a failed engine is closed like a display
+    kind_ = DisplayKind::fullscreen;  // so that a failed device is closed like a display
     fs_active_ = true;
-    if (!open_engine(fs_window_, width, height, swap_wait_for(vsync_mode))) {
+    if (!open_device(fs_window_, width, height, swap_wait_for(vsync_mode))) {
         display_close();
         return false;
     }
@@ -168,12 +168,9 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
 }
 
 void DesktopPlatform::display_close() {
-    device_ = false;
-    // Every texture belongs to the display; the engine lets go of the one
-    // still bound when it goes.
-    numbers_.clear();
-    live_.clear();
-    engine_.reset();
+    // The device goes with every texture of the display.
+    gl_.reset();
+    software_.reset();
     if (kind_ == DisplayKind::fullscreen) {
         if (fs_window_ != nullptr) SDL_DestroyWindow(fs_window_);
         fs_window_ = nullptr;
@@ -185,7 +182,14 @@ void DesktopPlatform::display_close() {
 }
 
 void DesktopPlatform::display_clear(std::uint32_t rgb) {
-    if (engine_) engine_->fill(rgb);
+    if (gl_) gl_->fill(rgb);
+    if (software_) software_->device().fill(rgb);
+}
+
+Device* DesktopPlatform::display_device() {
+    if (gl_) return gl_.get();
+    if (software_) return &software_->device();
+    return nullptr;
 }
 
 void DesktopPlatform::display_present() {
@@ -196,7 +200,7 @@ void DesktopPlatform::display_present() {
         }
         if (!fs_active_) return;
     }
-    if (!engine_) return;
+    if (!gl_ && !software_) return;
     if (kind_ == DisplayKind::windowed && frame_limit_) {
         // At most 61 pictures a second in a window, waited for by polling.
         const std::uint64_t limit = counter_frequency() / kWindowedFramesPerSecond;
@@ -205,7 +209,8 @@ void DesktopPlatform::display_present() {
         }
     }
     capture_presentation();
-    engine_->present();
+    if (gl_) gl_->present();
+    if (software_) software_->present();
     last_present_ = counter_now();
 }
 
@@ -243,12 +248,13 @@ void DesktopPlatform::capture_presentation() {
     ++presentations_;
     if (presentations_ != hooks_.capture_steps[next_capture_]) return;
     std::vector<std::uint32_t> pixels;
-    engine_->read_back(pixels);
+    int width = 0, height = 0;
+    display_device()->read_back(pixels, width, height);
     const std::string file = hooks_.capture_file(presentations_);
-    const FrameView frame{pixels.data(), engine_->width(), engine_->height(), engine_->width()};
+    const FrameView frame{pixels.data(), width, height, width};
     if (write_png_rgb(file, frame))
         std::fprintf(stderr, "chromaweave: presentation %d captured in %s (%s)\n", presentations_,
-                     file.c_str(), engine_->name());
+                     file.c_str(), engine_name_.c_str());
     else
         std::fprintf(stderr, "chromaweave: cannot write %s\n", file.c_str());
     if (++next_capture_ == hooks_.capture_steps.size()) {

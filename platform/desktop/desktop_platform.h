@@ -2,22 +2,22 @@
 // Wayland) and anywhere else SDL2 runs.
 //
 // The program's window and the full-screen display are SDL windows; each
-// display gets an engine (engine.h) that holds the device: OpenGL when a
-// context can be had and its renderer is not itself a CPU rasteriser, else
-// the software device streamed to the window. The
+// display gets its device: OpenGL (gl_device.h) when a context can be had
+// and its renderer is not itself a CPU rasteriser, else the software device
+// streamed to the window (software_window.h). The
 // keyboard is SDL's key state translated to DirectInput scan codes, the mouse
 // SDL's global state, files plain POSIX.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/device_choice.h"
-#include "platform/desktop/engine.h"
+#include "platform/desktop/gl_device.h"
+#include "platform/desktop/software_window.h"
 #include "platform/desktop/test_hooks.h"
 #include "platform/platform.h"
 
@@ -25,8 +25,6 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace cw::desktop {
-
-enum class SwapWait;
 
 class DesktopPlatform final : public Platform {
 public:
@@ -72,28 +70,7 @@ public:
     void display_present() override;
     bool display_is_active() override;
     void display_send_minimise() override;
-
-    // desktop_device.cpp
-    bool device_exists() override;
-    bool device_create() override;
-    bool device_begin_scene() override;
-    void device_end_scene() override;
-    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
-    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                        std::uint32_t value) override;
-    void device_set_viewport(const Viewport& viewport) override;
-    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                      std::uint32_t stencil) override;
-    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
-    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                               const ScreenVertex* vertices, std::uint32_t count,
-                               std::uint32_t flags) override;
-    void device_set_default_colour_key(std::uint32_t rgb) override;
-    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
-    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
-    void texture_unlock(TextureHandle texture) override;
-    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
-    void texture_free(int number) override;
+    Device* display_device() override;
 
     // desktop_input.cpp
     bool keyboard_setup() override;
@@ -136,30 +113,21 @@ private:
     bool fullscreen_close_ = false;
     bool test_close_ = false;  // the captures are done: ask the program to end
 
-    // The display, its engine and the test capture.
+    // The display, its device and the test capture.
     SDL_Window* display_window() const;
-    bool open_engine(SDL_Window* window, int width, int height, SwapWait wait);
+    bool open_device(SDL_Window* window, int width, int height, SwapWait wait);
     void capture_presentation();
     SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
     DisplayKind kind_ = DisplayKind::none;
-    std::unique_ptr<Engine> engine_;
+    // One of the two draws the open display.
+    std::unique_ptr<GlDevice> gl_;
+    std::unique_ptr<SoftwareWindow> software_;
     std::string engine_name_;
     bool fs_active_ = false;
     bool frame_limit_ = false;
     std::uint64_t last_present_ = 0;
     int presentations_ = 0;
     std::size_t next_capture_ = 0;
-
-    // The device and its textures.
-    std::shared_ptr<DesktopTexture> lookup(TextureHandle handle) const;
-    bool device_ = false;
-    // Texture handles are ids that are never reused, so a stale handle finds
-    // nothing rather than another texture.
-    std::map<int, std::uintptr_t> numbers_;                           // number -> id
-    std::map<std::uintptr_t, std::shared_ptr<DesktopTexture>> live_;  // id -> texture
-    std::uintptr_t next_texture_id_ = 1;
-    bool have_default_key_ = false;
-    std::uint32_t default_key_ = 0;
 
     // The keyboard and the mouse.
     std::uint32_t keyboard_window_ = 0;  // SDL window id the keyboard was acquired for

@@ -169,8 +169,7 @@ TEST(DesktopWithoutDisplay, EveryDisplayServiceFailsQuietly) {
     EXPECT_FALSE(platform.display_open_windowed(640, 352));
     EXPECT_FALSE(platform.display_open_fullscreen(1920, 1080, 32, "Chromaweave", 2, 0));
     EXPECT_FALSE(platform.display_is_active());
-    EXPECT_FALSE(platform.device_create());
-    EXPECT_FALSE(platform.device_begin_scene());
+    EXPECT_EQ(platform.display_device(), nullptr);
     platform.display_present();
     platform.display_close();
     int x = 0, y = 0;
@@ -190,32 +189,6 @@ TEST(DesktopWithoutDisplay, EveryDisplayServiceFailsQuietly) {
     ::testing::internal::CaptureStderr();
     platform.message_box("Error", "Can't initialize display.");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Can't initialize display.\n");
-}
-
-TEST(DesktopTextures, HandlesOfReleasedTexturesFindNothing) {
-    DesktopPlatform platform;
-    TextureHandle first = platform.texture_create(128, 4, 4, false);
-    ASSERT_NE(first, nullptr);
-    LockedSurface surface{};
-    ASSERT_TRUE(platform.texture_lock(first, surface));
-    EXPECT_EQ(surface.width, 4);
-    EXPECT_EQ(surface.pitch, 16);
-    EXPECT_EQ(surface.format.bits_per_pixel, 32);
-    EXPECT_EQ(surface.format.alpha_mask, 0u);
-    platform.texture_unlock(first);
-
-    // Creating under a number replaces what was there; the old handle is dead.
-    TextureHandle second = platform.texture_create(128, 8, 8, true);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(platform.texture_lock(first, surface));
-    ASSERT_TRUE(platform.texture_lock(second, surface));
-    EXPECT_EQ(surface.format.alpha_mask, 0xFF000000u);
-
-    platform.texture_free(128);
-    EXPECT_FALSE(platform.texture_lock(second, surface));
-    platform.texture_free(128);  // nothing there: nothing happens
-    EXPECT_EQ(platform.texture_create(1, 0, 4, false), nullptr);
 }
 
 }  // namespace

@@ -11,9 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/engine.h"
 #include "platform/desktop/gl_api.h"
+#include "platform/device.h"
 #include "platform/soft/fixed_function.h"
+#include "platform/soft/memory_textures.h"
 
 struct SDL_Window;
 
@@ -26,57 +27,64 @@ enum class SwapWait {
     adaptive,  // synchronised when on time, at once when late; vblank where unsupported
 };
 
-class GlEngine final : public Engine {
+class GlDevice final : public Device {
 public:
     // Null when no context (or no usable shader) can be had on the window.
-    static std::unique_ptr<GlEngine> create(SDL_Window* window, int width, int height,
+    static std::unique_ptr<GlDevice> create(SDL_Window* window, int width, int height,
                                             SwapWait wait);
-    ~GlEngine() override;
-    GlEngine(const GlEngine&) = delete;
-    GlEngine& operator=(const GlEngine&) = delete;
+    ~GlDevice() override;
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
 
-    void create_device() override;
-    void release_device() override;
+    // The display's side: the colour fill of the whole back buffer (with or
+    // without the 3-D device), and showing the back buffer.
+    void fill(std::uint32_t rgb);
+    void present();
+    // The context's GL_RENDERER, "" when the driver gives none.
+    const std::string& renderer() const { return renderer_; }
+
+    // --- Device ---------------------------------------------------------------
+    bool exists() override { return device_; }
+    bool create() override;
     bool begin_scene() override;
     void end_scene() override;
     void set_render_state(std::uint32_t state, std::uint32_t value) override;
     void set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
                                  std::uint32_t value) override;
     void set_viewport(const Viewport& viewport) override;
-    void clear(std::uint32_t flags, std::uint32_t colour) override;
-    void set_texture(std::uint32_t stage, std::shared_ptr<DesktopTexture> texture) override;
-    void draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
-              std::uint32_t count) override;
-    void fill(std::uint32_t rgb) override;
-    void present() override;
-    void read_back(std::vector<std::uint32_t>& pixels) override;
-    void texture_released() override;
-    const char* name() const override { return "OpenGL"; }
-    // The context's GL_RENDERER, "" when the driver gives none.
-    const std::string& renderer() const { return renderer_; }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
+    void clear(std::uint32_t flags, std::uint32_t colour, float z, std::uint32_t stencil) override;
+    void set_texture(std::uint32_t stage, TextureHandle texture) override;
+    void draw_primitive(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
+                        std::uint32_t count, std::uint32_t flags) override;
+    void set_default_colour_key(std::uint32_t rgb) override;
+    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
+    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
+    void texture_unlock(TextureHandle texture) override;
+    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
+    void texture_free(int number) override;
+    bool read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) override;
 
     // Per-draw set-up resolved from the states, and one compiled shader
     // variant (public for the helpers in the implementation file).
     struct Pipeline;
-    struct Program;
+    struct ShaderProgram;
 
 private:
-    GlEngine(SDL_Window* window, void* context, int width, int height);
+    GlDevice(SDL_Window* window, void* context, int width, int height);
     // The variant for a set of switches, compiled on first use; null when it
     // does not compile.
-    Program* program_for(unsigned variant);
-    Program* use(unsigned variant);
+    ShaderProgram* program_for(unsigned variant);
+    ShaderProgram* use(unsigned variant);
     void reset_states();
     void resolve(Pipeline& pipe) const;
     using Clip = fixed_function::PixelRect;
     Clip clip_rect() const;
     int frame_top();
     void scissor(int x0, int y0, int x1, int y1);
-    bool bind_texture(const DesktopTexture* texture);
+    bool bind_texture(const SoftwareTexture* surface);
+    void forget_released();
     unsigned prepare(const Pipeline& pipe);
-    void set_pipeline_uniforms(const Pipeline& pipe, const Program& program);
+    void set_pipeline_uniforms(const Pipeline& pipe, const ShaderProgram& program);
     bool draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
                            const ScreenVertex* v);
     void draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& a,
@@ -90,8 +98,8 @@ private:
     GlApi gl_;
     std::string renderer_;
     int width_, height_;
-    std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
-    Program* current_ = nullptr;
+    std::unordered_map<unsigned, std::unique_ptr<ShaderProgram>> programs_;
+    ShaderProgram* current_ = nullptr;
     bool dual_source_ = false;
     bool textured_ = false;  // the bound texture could be uploaded for this draw
     int max_texture_size_ = 0;
@@ -101,14 +109,17 @@ private:
     bool in_scene_ = false;
     fixed_function::DeviceStates states_;
     Viewport viewport_{};
-    std::shared_ptr<DesktopTexture> texture_;  // stage 0; the others do not draw
+    MemoryTextures textures_;
+    std::shared_ptr<SoftwareTexture> texture_;  // stage 0; the others do not draw
 
+    // The GL texture of each surface drawn, uploaded again when the
+    // surface's version moved on since.
     struct CachedTexture {
-        std::weak_ptr<DesktopTexture> owner;
+        std::weak_ptr<SoftwareTexture> owner;
         unsigned name = 0;
         std::uint64_t version = 0;
     };
-    std::unordered_map<const DesktopTexture*, CachedTexture> cache_;
+    std::unordered_map<const SoftwareTexture*, CachedTexture> cache_;
     std::vector<std::uint32_t> scratch_;
     unsigned taps_texture_ = 0;
     // Columns, then rows: one RGBA32I texel each.

@@ -1,4 +1,4 @@
-#include "platform/desktop/gl_engine.h"
+#include "platform/desktop/gl_device.h"
 
 #include <SDL.h>
 
@@ -250,7 +250,7 @@ enum : unsigned {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-struct GlEngine::Program {
+struct GlDevice::ShaderProgram {
     GLuint id = 0;
     int target_size, tex, taps, first_pixel, tex_size, alpha_surface, key, key_alpha, address,
         plane_u, plane_v, origin, diffuse, plane_r, plane_g, plane_b, plane_a, frame_top, operands,
@@ -258,12 +258,11 @@ struct GlEngine::Program {
     float frame_top_value = -1.0f;  // what frame_top holds in this program
 };
 
-struct GlEngine::Pipeline : StageSetup {
-    const DesktopTexture* texture = nullptr;
+struct GlDevice::Pipeline : StageSetup {
     const SoftwareTexture* surface = nullptr;
 };
 
-std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int height,
+std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window, int width, int height,
                                            SwapWait wait) {
     if (window == nullptr || width <= 0 || height <= 0) return nullptr;
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -272,26 +271,26 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    std::unique_ptr<GlEngine> engine;
+    std::unique_ptr<GlDevice> device;
     try {
-        engine.reset(new GlEngine(window, context, width, height));
+        device.reset(new GlDevice(window, context, width, height));
     } catch (const std::bad_alloc&) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    if (!engine->gl_.load()) return nullptr;
-    const GlApi& gl = engine->gl_;
+    if (!device->gl_.load()) return nullptr;
+    const GlApi& gl = device->gl_;
     if (const GLubyte* renderer = gl.glGetString(GL_RENDERER); renderer != nullptr)
-        engine->renderer_ = reinterpret_cast<const char*>(renderer);
+        device->renderer_ = reinterpret_cast<const char*>(renderer);
     // The most demanding variant must compile, or GL cannot be this device.
     constexpr unsigned kProbe = kVariantTextured | kVariantFiltered | kVariantKeyed |
                                 kVariantGouraud | (kPremultipliedAlpha << kVariantModeShift);
-    if (engine->program_for(kProbe) == nullptr ||
-        engine->program_for(kProbe | kVariantTabled) == nullptr)
+    if (device->program_for(kProbe) == nullptr ||
+        device->program_for(kProbe | kVariantTabled) == nullptr)
         return nullptr;
-    gl.glGenTextures(1, &engine->taps_texture_);
+    gl.glGenTextures(1, &device->taps_texture_);
     gl.glActiveTexture(GL_TEXTURE1);
-    gl.glBindTexture(GL_TEXTURE_2D, engine->taps_texture_);
+    gl.glBindTexture(GL_TEXTURE_2D, device->taps_texture_);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -299,10 +298,10 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
     // Dual-source blending lets the blender take a per-channel destination
     // factor that is not the colour written; without it the colour blend
     // leaves the rounding to the blender.
-    engine->dual_source_ =
+    device->dual_source_ =
         SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
-        engine->gl_.glBindFragDataLocationIndexed != nullptr &&
-        engine->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
+        device->gl_.glBindFragDataLocationIndexed != nullptr &&
+        device->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
                             (kPremultipliedDual << kVariantModeShift)) != nullptr;
 
     switch (wait) {
@@ -317,7 +316,7 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
             break;
     }
 
-    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &engine->max_texture_size_);
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->max_texture_size_);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
     gl.glDisable(GL_DITHER);
@@ -326,15 +325,15 @@ std::unique_ptr<GlEngine> GlEngine::create(SDL_Window* window, int width, int he
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glEnableVertexAttribArray(0);
-    engine->reset_states();
-    engine->fill(0);
-    return engine;
+    device->reset_states();
+    device->fill(0);
+    return device;
 }
 
-GlEngine::GlEngine(SDL_Window* window, void* context, int width, int height)
+GlDevice::GlDevice(SDL_Window* window, void* context, int width, int height)
     : window_(window), context_(context), width_(width), height_(height) {}
 
-GlEngine::~GlEngine() {
+GlDevice::~GlDevice() {
     texture_.reset();
     SDL_GL_MakeCurrent(window_, context_);
     if (gl_.glDeleteTextures != nullptr) {
@@ -349,7 +348,7 @@ GlEngine::~GlEngine() {
     SDL_GL_DeleteContext(context_);
 }
 
-GlEngine::Program* GlEngine::program_for(unsigned variant) {
+GlDevice::ShaderProgram* GlDevice::program_for(unsigned variant) {
     auto found = programs_.find(variant);
     if (found != programs_.end()) return found->second.get();
     programs_[variant] = nullptr;  // a variant that fails is not tried again
@@ -411,8 +410,8 @@ GlEngine::Program* GlEngine::program_for(unsigned variant) {
         return nullptr;
     }
 
-    auto program = std::make_unique<Program>();
-    Program& p = *program;
+    auto program = std::make_unique<ShaderProgram>();
+    ShaderProgram& p = *program;
     p.id = id;
     auto where = [&](const char* name) { return gl.glGetUniformLocation(id, name); };
     p.target_size = where("target_size");
@@ -440,13 +439,13 @@ GlEngine::Program* GlEngine::program_for(unsigned variant) {
     gl.glUniform1i(p.taps, 1);
     gl.glUniform2f(p.target_size, static_cast<float>(width_), static_cast<float>(height_));
     current_ = nullptr;
-    Program* result = program.get();
+    ShaderProgram* result = program.get();
     programs_[variant] = std::move(program);
     return result;
 }
 
-GlEngine::Program* GlEngine::use(unsigned variant) {
-    Program* program = program_for(variant);
+GlDevice::ShaderProgram* GlDevice::use(unsigned variant) {
+    ShaderProgram* program = program_for(variant);
     if (program == nullptr) return nullptr;
     if (program != current_) {
         gl_.glUseProgram(program->id);
@@ -463,7 +462,7 @@ GlEngine::Program* GlEngine::use(unsigned variant) {
 // ---------------------------------------------------------------------------
 // A fresh device: Direct3D 7's default states, the whole back buffer as the
 // viewport, no texture, no scene.
-void GlEngine::reset_states() {
+void GlDevice::reset_states() {
     states_.reset();
     viewport_ = Viewport{
         0, 0, static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_), 0.0f, 1.0f};
@@ -471,46 +470,43 @@ void GlEngine::reset_states() {
     in_scene_ = false;
 }
 
-void GlEngine::create_device() {
+bool GlDevice::create() {
+    if (device_) return true;
     reset_states();
     device_ = true;
+    return true;
 }
 
-void GlEngine::release_device() {
-    reset_states();
-    device_ = false;
-}
-
-bool GlEngine::begin_scene() {
+bool GlDevice::begin_scene() {
     if (!device_ || in_scene_) return false;
     in_scene_ = true;
     return true;
 }
 
-void GlEngine::end_scene() { in_scene_ = false; }
+void GlDevice::end_scene() { in_scene_ = false; }
 
-void GlEngine::set_render_state(std::uint32_t state, std::uint32_t value) {
+void GlDevice::set_render_state(std::uint32_t state, std::uint32_t value) {
     states_.set_render_state(state, value);
 }
 
-void GlEngine::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+void GlDevice::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
                                        std::uint32_t value) {
     states_.set_stage_state(stage, state, value);
 }
 
-void GlEngine::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
+void GlDevice::set_viewport(const Viewport& viewport) { viewport_ = viewport; }
 
-void GlEngine::set_texture(std::uint32_t stage, std::shared_ptr<DesktopTexture> texture) {
-    if (stage == 0) texture_ = std::move(texture);
+void GlDevice::set_texture(std::uint32_t stage, TextureHandle texture) {
+    if (device_ && stage == 0) texture_ = textures_.find(texture);
 }
 
-GlEngine::Clip GlEngine::clip_rect() const { return viewport_pixels(viewport_, width_, height_); }
+GlDevice::Clip GlDevice::clip_rect() const { return viewport_pixels(viewport_, width_, height_); }
 
 // The GL row of the back buffer's top edge. The back buffer sits at the top
 // left of the drawable: GL counts rows from the bottom, the device from the
 // top, and a drawable of another height (a window the desktop made smaller)
 // must not move the picture.
-int GlEngine::frame_top() {
+int GlDevice::frame_top() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (h <= 0) h = height_;
@@ -521,12 +517,12 @@ int GlEngine::frame_top() {
     return h;
 }
 
-void GlEngine::scissor(int x0, int y0, int x1, int y1) {
+void GlDevice::scissor(int x0, int y0, int x1, int y1) {
     const int top = frame_top();
     gl_.glScissor(x0, top - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
-void GlEngine::clear(std::uint32_t flags, std::uint32_t colour) {
+void GlDevice::clear(std::uint32_t flags, std::uint32_t colour, float, std::uint32_t) {
     if (!device_ || (flags & D3DCLEAR_TARGET) == 0) return;
     Clip c = clip_rect();
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
@@ -537,7 +533,7 @@ void GlEngine::clear(std::uint32_t flags, std::uint32_t colour) {
     gl_.glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlEngine::fill(std::uint32_t rgb) {
+void GlDevice::fill(std::uint32_t rgb) {
     scissor(0, 0, width_, height_);
     gl_.glClearColor(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
                      static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -545,10 +541,12 @@ void GlEngine::fill(std::uint32_t rgb) {
     gl_.glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlEngine::present() { SDL_GL_SwapWindow(window_); }
+void GlDevice::present() { SDL_GL_SwapWindow(window_); }
 
-void GlEngine::read_back(std::vector<std::uint32_t>& pixels) {
+bool GlDevice::read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     const int top = frame_top();
+    width = width_;
+    height = height_;
     const auto w = static_cast<std::size_t>(width_);
     const auto h = static_cast<std::size_t>(height_);
     scratch_.assign(w * h, 0u);
@@ -561,9 +559,37 @@ void GlEngine::read_back(std::vector<std::uint32_t>& pixels) {
         std::uint32_t* dst = pixels.data() + y * w;
         for (std::size_t x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
     }
+    return true;
 }
 
-void GlEngine::texture_released() {
+// --- textures: memory the core fills, uploaded when first drawn after a change
+
+void GlDevice::set_default_colour_key(std::uint32_t rgb) { textures_.set_default_colour_key(rgb); }
+
+TextureHandle GlDevice::texture_create(int number, int width, int height, bool alpha) {
+    const bool replaced = textures_.at(number) != nullptr;
+    TextureHandle handle = textures_.create(number, width, height, alpha);
+    if (replaced) forget_released();
+    return handle;
+}
+
+bool GlDevice::texture_lock(TextureHandle texture, LockedSurface& out) {
+    return textures_.lock(texture, out);
+}
+
+void GlDevice::texture_unlock(TextureHandle texture) { textures_.unlock(texture); }
+
+void GlDevice::texture_set_colour_key(TextureHandle texture, std::uint32_t key) {
+    textures_.set_colour_key(texture, key);
+}
+
+void GlDevice::texture_free(int number) {
+    if (textures_.free(number)) forget_released();
+}
+
+// Drops the uploads of textures nothing holds any longer (the one still
+// bound stays until another is bound).
+void GlDevice::forget_released() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->second.owner.expired()) {
             gl_.glDeleteTextures(1, &it->second.name);
@@ -575,12 +601,11 @@ void GlEngine::texture_released() {
 }
 
 // Uploads the surface when it is new or was written since, and binds it.
-bool GlEngine::bind_texture(const DesktopTexture* texture) {
-    const SoftwareTexture* surface = texture->surface.get();
+bool GlDevice::bind_texture(const SoftwareTexture* surface) {
     if (surface == nullptr || surface->width > max_texture_size_ ||
         surface->height > max_texture_size_)
         return false;
-    auto it = cache_.find(texture);
+    auto it = cache_.find(surface);
     if (it != cache_.end() && it->second.owner.expired()) {
         // A released texture whose address came back for a new one.
         gl_.glDeleteTextures(1, &it->second.name);
@@ -591,8 +616,8 @@ bool GlEngine::bind_texture(const DesktopTexture* texture) {
         CachedTexture entry;
         entry.owner = texture_;
         gl_.glGenTextures(1, &entry.name);
-        entry.version = texture->version + 1;  // forces the first upload
-        it = cache_.emplace(texture, entry).first;
+        entry.version = surface->version + 1;  // forces the first upload
+        it = cache_.emplace(surface, entry).first;
         gl_.glBindTexture(GL_TEXTURE_2D, entry.name);
         gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -602,26 +627,25 @@ bool GlEngine::bind_texture(const DesktopTexture* texture) {
     } else {
         gl_.glBindTexture(GL_TEXTURE_2D, it->second.name);
     }
-    if (it->second.version != texture->version) {
+    if (it->second.version != surface->version) {
         // X8R8G8B8 in memory is B, G, R, X bytes: GL's BGRA order. The top
         // byte goes up as it is; the shader decides what it means.
         gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, surface->width, surface->height, 0, GL_BGRA,
                          GL_UNSIGNED_BYTE, surface->texels.data());
-        it->second.version = texture->version;
+        it->second.version = surface->version;
     }
     return true;
 }
 
-void GlEngine::resolve(Pipeline& pipe) const {
-    pipe.texture = texture_.get();
-    pipe.surface = texture_ ? texture_->surface.get() : nullptr;
+void GlDevice::resolve(Pipeline& pipe) const {
+    pipe.surface = texture_.get();
     resolve_stage(states_, pipe.surface, pipe);
 }
 
 // The blender settings of one draw call and the switches its variants share.
-unsigned GlEngine::prepare(const Pipeline& pipe) {
+unsigned GlDevice::prepare(const Pipeline& pipe) {
     const GlApi& gl = gl_;
-    textured_ = pipe.surface != nullptr && bind_texture(pipe.texture);
+    textured_ = pipe.surface != nullptr && bind_texture(pipe.surface);
 
     // The source term is made exact in the shader whenever it does not need
     // the destination; the blender then only adds destination x factor,
@@ -657,7 +681,7 @@ unsigned GlEngine::prepare(const Pipeline& pipe) {
     return variant;
 }
 
-void GlEngine::set_pipeline_uniforms(const Pipeline& pipe, const Program& p) {
+void GlDevice::set_pipeline_uniforms(const Pipeline& pipe, const ShaderProgram& p) {
     const GlApi& gl = gl_;
     if (textured_) {
         const SoftwareTexture& s = *pipe.surface;
@@ -674,13 +698,13 @@ void GlEngine::set_pipeline_uniforms(const Pipeline& pipe, const Program& p) {
     gl.glUniform2i(p.factors, pipe.src, pipe.dst);
 }
 
-void GlEngine::submit(const float* positions, int vertex_count) {
+void GlDevice::submit(const float* positions, int vertex_count) {
     gl_.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
     gl_.glDrawArrays(GL_TRIANGLES, 0, vertex_count);
 }
 
-void GlEngine::draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVertex* vertices,
-                    std::uint32_t count) {
+void GlDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                              const ScreenVertex* vertices, std::uint32_t count, std::uint32_t) {
     if (!device_ || !in_scene_ || primitive != D3DPT_TRIANGLELIST || fvf != kScreenVertexFvf ||
         vertices == nullptr)
         return;
@@ -703,7 +727,7 @@ void GlEngine::draw(std::uint32_t primitive, std::uint32_t fvf, const ScreenVert
 
 // The texel taps of each covered column and row of a quad, as the software
 // device computes them.
-void GlEngine::upload_taps(const Pipeline& pipe, const RectangleTexels& map,
+void GlDevice::upload_taps(const Pipeline& pipe, const RectangleTexels& map,
                            const PixelRect& pixels) {
     const int columns = pixels.x1 - pixels.x0, rows = pixels.y1 - pixels.y0;
     const int size = std::max(columns, rows);
@@ -723,7 +747,7 @@ void GlEngine::upload_taps(const Pipeline& pipe, const RectangleTexels& map,
 // The renderer's quad: covered pixels are worked out exactly as the software
 // device does, and GL is handed that rectangle of whole pixels, so no pixel
 // centre ever lies on an edge for GL's own fill rule to decide.
-bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
+bool GlDevice::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const Clip& clip,
                                  const ScreenVertex* v) {
     QuadRect rect;
     switch (rectangle_of(v, pipe, clip, rect)) {
@@ -745,7 +769,7 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
         upload_taps(pipe, map, rect.pixels);
     }
     const bool linear = map.linear;
-    const Program* program = use(variant | (linear ? kVariantFiltered : 0u));
+    const ShaderProgram* program = use(variant | (linear ? kVariantFiltered : 0u));
     if (program == nullptr) return true;
     const GlApi& gl = gl_;
     set_pipeline_uniforms(pipe, *program);
@@ -769,7 +793,7 @@ bool GlEngine::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
 // Any other triangle: GL covers it (shifted by half a pixel so that GL's
 // pixel centres fall on the device's integer coordinates) and the shader
 // evaluates the same attribute planes as the software device.
-void GlEngine::draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& va,
+void GlDevice::draw_triangle(const Pipeline& pipe, unsigned variant, const ScreenVertex& va,
                              const ScreenVertex& vb, const ScreenVertex& vc) {
     Triangle tri;
     if (!triangle_of(va, vb, vc, pipe.cull, tri)) return;
@@ -784,7 +808,7 @@ void GlEngine::draw_triangle(const Pipeline& pipe, unsigned variant, const Scree
         linear = tri.linear(pu, pv, pipe);
     }
     const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
-    const Program* program =
+    const ShaderProgram* program =
         use(variant | (linear ? kVariantFiltered : 0u) | (flat ? 0u : kVariantGouraud));
     if (program == nullptr) return;
     const GlApi& gl = gl_;
