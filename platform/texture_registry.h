@@ -44,12 +44,12 @@ public:
     Surface* find(TextureHandle handle) {
         if (!handle) return nullptr;
         const std::uint32_t index = handle.slot - 1;
-        if (index >= slots_.size() || slots_[index].generation != handle.generation ||
-            !slots_[index].surface) {
+        Slot* slot = index < slots_.size() ? slots_.data() + index : nullptr;
+        if (slot == nullptr || slot->generation != handle.generation || !slot->surface) {
             ++stale_uses_;
             return nullptr;
         }
-        return &*slots_[index].surface;
+        return &*slot->surface;
     }
 
     // The surface registered under `number`, null when none.

@@ -76,17 +76,6 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
     job->pos += length;
 }
 
-ChannelField field_of(std::uint32_t mask) {
-    if (mask == 0) return {0, 0};
-    return {std::countr_zero(mask), std::popcount(mask)};
-}
-
-std::uint32_t place(std::uint8_t value, ChannelField field) {
-    if (field.bits == 0) return 0;
-    if (field.bits >= 8) return std::uint32_t{value} << (field.shift + field.bits - 8);
-    return (std::uint32_t{value} >> (8 - field.bits)) << field.shift;
-}
-
 template <int Bytes>
 inline void store(unsigned char* dst, std::uint32_t pixel) {
     if constexpr (Bytes == 4) {
@@ -491,16 +480,17 @@ void build_palette_table(DecodeJob& job) {
 
 std::uint32_t PixelPacker::pack(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 std::uint8_t a) const {
-    return place(r, red) | place(g, green) | place(b, blue) | place(a, alpha);
+    return pack_channel(r, red) | pack_channel(g, green) | pack_channel(b, blue) |
+           pack_channel(a, alpha);
 }
 
 bool make_packer(const PixelFormat& format, PixelPacker& out) {
     if (format.bits_per_pixel != 16 && format.bits_per_pixel != 24 && format.bits_per_pixel != 32)
         return false;
-    out.red = field_of(format.red_mask);
-    out.green = field_of(format.green_mask);
-    out.blue = field_of(format.blue_mask);
-    out.alpha = field_of(format.alpha_mask);
+    out.red = channel_field(format.red_mask);
+    out.green = channel_field(format.green_mask);
+    out.blue = channel_field(format.blue_mask);
+    out.alpha = channel_field(format.alpha_mask);
     out.bytes = format.bits_per_pixel / 8;
     return true;
 }

@@ -9,18 +9,13 @@
 
 #include "art/catalogue_state.h"
 #include "platform/device.h"
+#include "platform/pixel_format.h"
 
 namespace cw::png {
 
 // Images larger than this on either side are refused before anything is
 // allocated: the program's largest image is 1024 pixels across.
 inline constexpr int kMaxImageSide = 16384;
-
-// How one 8-bit channel lands in a packed pixel of a surface format.
-struct ChannelField {
-    int shift;
-    int bits;
-};
 
 struct PixelPacker {
     ChannelField red, green, blue, alpha;
@@ -36,7 +31,7 @@ bool make_packer(const PixelFormat& format, PixelPacker& out);
 // Decodes `image` and creates, fills and (without alpha) colour-keys a texture
 // registered under `number` on `device`. The zero handle on any failure,
 // with nothing left registered.
-TextureHandle decode_to_texture(Device& device, int number, const ImageData& image,
-                                bool alpha, std::uint32_t colour_key_rgb);
+TextureHandle decode_to_texture(Device& device, int number, const ImageData& image, bool alpha,
+                                std::uint32_t colour_key_rgb);
 
 }  // namespace cw::png

@@ -1,7 +1,8 @@
-// The Direct3D 7 device on the display's back buffer and the texture
-// surfaces it draws with. The renderer speaks Direct3D 7's own states and
-// values, so nearly every call here is handed straight through.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_device.h"
+
+#include <cstddef>
+
+#include "platform/pixel_format.h"
 
 namespace cw {
 
@@ -31,28 +32,20 @@ PixelFormat pixel_format_of(const DDPIXELFORMAT& pf) {
     return format;
 }
 
-// 0x00RRGGBB in a surface's own pixel format: the top bits of each channel.
-std::uint32_t pack_rgb(std::uint32_t rgb, const PixelFormat& format) {
-    auto field = [](std::uint32_t value8, std::uint32_t mask) -> std::uint32_t {
-        if (mask == 0) return 0;
-        int shift = 0;
-        while (((mask >> shift) & 1u) == 0) ++shift;
-        int bits = 0;
-        while (shift + bits < 32 && ((mask >> (shift + bits)) & 1u) != 0) ++bits;
-        const std::uint32_t value = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
-        return (value << shift) & mask;
-    };
-    return field((rgb >> 16) & 0xFF, format.red_mask) |
-           field((rgb >> 8) & 0xFF, format.green_mask) | field(rgb & 0xFF, format.blue_mask);
-}
-
 }  // namespace
 
-// --- the device ---------------------------------------------------------------
+Win32Device::Win32Device(IDirectDraw7* ddraw, IDirect3D7* d3d, IDirectDrawSurface7* back)
+    : ddraw_(ddraw), d3d_(d3d), back_(back) {}
 
-bool Win32Platform::device_exists() { return device_ != nullptr; }
+Win32Device::~Win32Device() {
+    if (device_ != nullptr) device_->SetTexture(0, nullptr);
+    release(device_);
+    while (std::optional<Texture> texture = textures_.remove_first()) release(texture->surface);
+}
 
-bool Win32Platform::device_create() {
+// --- the 3-D device -------------------------------------------------------------
+
+bool Win32Device::create() {
     if (device_ != nullptr) return true;
     if (d3d_ == nullptr || back_ == nullptr) return false;
     GUID device_guid = IID_IDirect3DRGBDevice;
@@ -67,30 +60,23 @@ bool Win32Platform::device_create() {
     return true;
 }
 
-void Win32Platform::release_device() {
-    if (device_ != nullptr) device_->SetTexture(0, nullptr);
-    release(device_);
-}
+bool Win32Device::begin_scene() { return device_ != nullptr && SUCCEEDED(device_->BeginScene()); }
 
-bool Win32Platform::device_begin_scene() {
-    return device_ != nullptr && SUCCEEDED(device_->BeginScene());
-}
-
-void Win32Platform::device_end_scene() {
+void Win32Device::end_scene() {
     if (device_ != nullptr) device_->EndScene();
 }
 
-void Win32Platform::device_set_render_state(std::uint32_t state, std::uint32_t value) {
+void Win32Device::set_render_state(std::uint32_t state, std::uint32_t value) {
     if (device_ != nullptr) device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
 }
 
-void Win32Platform::device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                                   std::uint32_t value) {
+void Win32Device::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
+                                          std::uint32_t value) {
     if (device_ != nullptr)
         device_->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
 }
 
-void Win32Platform::device_set_viewport(const Viewport& viewport) {
+void Win32Device::set_viewport(const Viewport& viewport) {
     if (device_ == nullptr) return;
     D3DVIEWPORT7 vp{};
     vp.dwX = viewport.dwX;
@@ -102,35 +88,35 @@ void Win32Platform::device_set_viewport(const Viewport& viewport) {
     device_->SetViewport(&vp);
 }
 
-void Win32Platform::device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                                 std::uint32_t stencil) {
+void Win32Device::clear(std::uint32_t flags, std::uint32_t colour, float z, std::uint32_t stencil) {
     if (device_ != nullptr) device_->Clear(0, nullptr, flags, colour, z, stencil);
 }
 
-void Win32Platform::device_set_texture(std::uint32_t stage, TextureHandle texture) {
-    if (device_ != nullptr)
-        device_->SetTexture(stage, texture != nullptr ? texture->surface : nullptr);
+void Win32Device::set_texture(std::uint32_t stage, TextureHandle texture) {
+    if (device_ == nullptr) return;
+    Texture* found = textures_.find(texture);
+    device_->SetTexture(stage, found != nullptr ? found->surface : nullptr);
 }
 
-void Win32Platform::device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                                          const ScreenVertex* vertices, std::uint32_t count,
-                                          std::uint32_t flags) {
+void Win32Device::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
+                                 const ScreenVertex* vertices, std::uint32_t count,
+                                 std::uint32_t flags) {
     if (device_ == nullptr || vertices == nullptr || count == 0) return;
     // Direct3D 7 takes user memory through a non-const pointer but only reads it.
     device_->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(primitive), fvf,
                            const_cast<ScreenVertex*>(vertices), count, flags);
 }
 
-void Win32Platform::device_set_default_colour_key(std::uint32_t rgb) {
+// --- textures -------------------------------------------------------------------
+
+void Win32Device::set_default_colour_key(std::uint32_t rgb) {
     has_default_colour_key_ = true;
     default_colour_key_ = rgb & 0x00FFFFFF;
 }
 
-// --- textures -----------------------------------------------------------------
-
-TextureHandle Win32Platform::texture_create(int number, int width, int height, bool alpha) {
+TextureHandle Win32Device::texture_create(int number, int width, int height, bool alpha) {
     texture_free(number);
-    if (ddraw_ == nullptr || width <= 0 || height <= 0) return nullptr;
+    if (ddraw_ == nullptr || width <= 0 || height <= 0) return kNoTexture;
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -149,7 +135,7 @@ TextureHandle Win32Platform::texture_create(int number, int width, int height, b
     }
     IDirectDrawSurface7* surface = nullptr;
     if (FAILED(ddraw_->CreateSurface(&desc, &surface, nullptr)) || surface == nullptr)
-        return nullptr;
+        return kNoTexture;
 
     // Without the alpha option the surface took the display's format; ask
     // it which one, since the pixels are converted into it.
@@ -157,18 +143,18 @@ TextureHandle Win32Platform::texture_create(int number, int width, int height, b
     actual.dwSize = sizeof actual;
     if (FAILED(surface->GetSurfaceDesc(&actual))) {
         surface->Release();
-        return nullptr;
+        return kNoTexture;
     }
-    auto* texture =
-        new Texture{surface, number, width, height, pixel_format_of(actual.ddpfPixelFormat)};
+    const PixelFormat format = pixel_format_of(actual.ddpfPixelFormat);
+    const TextureHandle handle = textures_.add(number, Texture{surface, format});
     if (!alpha && has_default_colour_key_)
-        texture_set_colour_key(texture, pack_rgb(default_colour_key_, texture->format));
-    textures_[number] = texture;
-    return texture;
+        texture_set_colour_key(handle, pack_rgb(default_colour_key_, format));
+    return handle;
 }
 
-bool Win32Platform::texture_lock(TextureHandle texture, LockedSurface& out) {
-    if (texture == nullptr || texture->surface == nullptr) return false;
+bool Win32Device::texture_lock(TextureHandle handle, LockedSurface& out) {
+    Texture* texture = textures_.find(handle);
+    if (texture == nullptr) return false;
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     if (FAILED(texture->surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return false;
@@ -180,29 +166,55 @@ bool Win32Platform::texture_lock(TextureHandle texture, LockedSurface& out) {
     return true;
 }
 
-void Win32Platform::texture_unlock(TextureHandle texture) {
-    if (texture != nullptr && texture->surface != nullptr) texture->surface->Unlock(nullptr);
+void Win32Device::texture_unlock(TextureHandle handle) {
+    Texture* texture = textures_.find(handle);
+    if (texture != nullptr) texture->surface->Unlock(nullptr);
 }
 
-void Win32Platform::texture_set_colour_key(TextureHandle texture, std::uint32_t key) {
-    if (texture == nullptr || texture->surface == nullptr) return;
+void Win32Device::texture_set_colour_key(TextureHandle handle, std::uint32_t key) {
+    Texture* texture = textures_.find(handle);
+    if (texture == nullptr) return;
     DDCOLORKEY colour_key{key, key};
     texture->surface->SetColorKey(DDCKEY_SRCBLT, &colour_key);
 }
 
-void Win32Platform::texture_free(int number) {
-    auto found = textures_.find(number);
-    if (found == textures_.end()) return;
-    Texture* texture = found->second;
-    textures_.erase(found);
+void Win32Device::texture_free(int number) {
+    std::optional<Texture> texture = textures_.remove(number);
+    if (!texture) return;
     // The device must not keep a surface that is about to go.
     if (device_ != nullptr) device_->SetTexture(0, nullptr);
     release(texture->surface);
-    delete texture;
 }
 
-void Win32Platform::release_all_textures() {
-    while (!textures_.empty()) texture_free(textures_.begin()->first);
+// --- the back buffer --------------------------------------------------------------
+
+bool Win32Device::read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (back_ == nullptr) return false;
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (FAILED(back_->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) return false;
+    width = static_cast<int>(desc.dwWidth);
+    height = static_cast<int>(desc.dwHeight);
+    const PixelFormat format = pixel_format_of(desc.ddpfPixelFormat);
+    const ChannelField red = channel_field(format.red_mask);
+    const ChannelField green = channel_field(format.green_mask);
+    const ChannelField blue = channel_field(format.blue_mask);
+    const int bytes = format.bits_per_pixel / 8;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(desc.lpSurface) +
+                          static_cast<std::ptrdiff_t>(y) * desc.lPitch;
+        std::uint32_t* out = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel = 0;
+            for (int b = 0; b < bytes && b < 4; ++b)
+                pixel |= static_cast<std::uint32_t>(row[x * bytes + b]) << (8 * b);
+            out[x] = std::uint32_t{unpack_channel(pixel, red)} << 16 |
+                     std::uint32_t{unpack_channel(pixel, green)} << 8 | unpack_channel(pixel, blue);
+        }
+    }
+    back_->Unlock(nullptr);
+    return true;
 }
 
 }  // namespace cw

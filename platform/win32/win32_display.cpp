@@ -2,6 +2,8 @@
 // or an exclusive full-screen flip chain on the platform's own window.
 #include <algorithm>
 
+#include "platform/pixel_format.h"
+#include "platform/win32/win32_device.h"
 #include "platform/win32/win32_platform.h"
 
 namespace cw {
@@ -83,6 +85,7 @@ bool Win32Platform::display_open_windowed(int width, int height) {
     }
     frame_limit_ticks_ = counter_frequency_ / kWindowedFramesPerSecond;
     last_present_ticks_ = counter_now();
+    device_ = std::make_unique<Win32Device>(ddraw_, d3d_, back_);
     return true;
 }
 
@@ -142,6 +145,7 @@ bool Win32Platform::display_open_fullscreen(int width, int height, int bits_per_
     timeBeginPeriod(kFullscreenPeriodMs);
     fullscreen_period_ = true;
     fullscreen_active_ = true;
+    device_ = std::make_unique<Win32Device>(ddraw_, d3d_, back_);
     return true;
 }
 
@@ -168,9 +172,11 @@ bool Win32Platform::create_fullscreen_surfaces() {
 
 // --- closing ------------------------------------------------------------------
 
+Device* Win32Platform::display_device() { return device_.get(); }
+
 void Win32Platform::display_close() {
-    release_device();
-    release_all_textures();
+    // The 3-D device first, then every texture the display holds.
+    device_.reset();
     if (display_ == DisplayKind::none) return;
     HWND hwnd = display_window();
     if (ddraw_ != nullptr) {
@@ -214,17 +220,8 @@ void Win32Platform::display_clear(std::uint32_t rgb) {
     DWORD fill = 0;
     if (rgb != 0 && SUCCEEDED(back_->GetSurfaceDesc(&desc))) {
         const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
-        auto pack = [](std::uint32_t value8, DWORD mask) -> DWORD {
-            if (mask == 0) return 0;
-            int shift = 0;
-            while (((mask >> shift) & 1u) == 0) ++shift;
-            int bits = 0;
-            while (((mask >> (shift + bits)) & 1u) != 0 && shift + bits < 32) ++bits;
-            const DWORD value = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
-            return (value << shift) & mask;
-        };
-        fill = pack((rgb >> 16) & 0xFF, pf.dwRBitMask) | pack((rgb >> 8) & 0xFF, pf.dwGBitMask) |
-               pack(rgb & 0xFF, pf.dwBBitMask);
+        fill = pack_rgb(rgb, PixelFormat{static_cast<int>(pf.dwRGBBitCount), pf.dwRBitMask,
+                                         pf.dwGBitMask, pf.dwBBitMask, 0});
     }
     DDBLTFX fx{};
     fx.dwSize = sizeof fx;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/win32_device.h"
+
 namespace cw {
 
 namespace {
@@ -116,8 +118,8 @@ void Win32Platform::end_services() {
     }
     files_.clear();
     composition_free();
-    release_device();
-    release_all_textures();
+    // 3-D objects and image objects: the display's device takes both.
+    device_.reset();
     stop_display_service();
     stop_keyboard_service();
 }

@@ -29,19 +29,13 @@
 // clang-format on
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 namespace cw {
 
-// A texture surface and what the device needs to know of it.
-struct Texture {
-    IDirectDrawSurface7* surface = nullptr;
-    int number = 0;
-    int width = 0, height = 0;
-    PixelFormat format{};
-};
+class Win32Device;
 
 struct PlatformFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -105,27 +99,7 @@ public:
     int cursor_show(bool show) override;
     void message_box(const char* title, const char* text) override;
 
-    bool device_exists() override;
-    bool device_create() override;
-    bool device_begin_scene() override;
-    void device_end_scene() override;
-    void device_set_render_state(std::uint32_t state, std::uint32_t value) override;
-    void device_set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
-                                        std::uint32_t value) override;
-    void device_set_viewport(const Viewport& viewport) override;
-    void device_clear(std::uint32_t flags, std::uint32_t colour, float z,
-                      std::uint32_t stencil) override;
-    void device_set_texture(std::uint32_t stage, TextureHandle texture) override;
-    void device_draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
-                               const ScreenVertex* vertices, std::uint32_t count,
-                               std::uint32_t flags) override;
-    void device_set_default_colour_key(std::uint32_t rgb) override;
-
-    TextureHandle texture_create(int number, int width, int height, bool alpha) override;
-    bool texture_lock(TextureHandle texture, LockedSurface& out) override;
-    void texture_unlock(TextureHandle texture) override;
-    void texture_set_colour_key(TextureHandle texture, std::uint32_t key) override;
-    void texture_free(int number) override;
+    Device* display_device() override;
 
     bool keyboard_setup() override;
     void keyboard_acquire() override;
@@ -163,8 +137,6 @@ private:
     bool create_windowed_surfaces(int width, int height);
     bool create_fullscreen_surfaces();
     void release_surfaces();
-    void release_device();
-    void release_all_textures();
     void present_windowed();
     void present_fullscreen();
     void flip_fullscreen();
@@ -176,7 +148,6 @@ private:
     void read_test_hooks();
     void note_render();
     void capture_back_buffer();
-    bool write_back_buffer_bmp(const std::string& path);
 
     HINSTANCE instance_ = nullptr;
     bool classes_registered_ = false;
@@ -204,11 +175,7 @@ private:
     std::uint64_t frame_limit_ticks_ = 0;  // windowed: least counter ticks between presents
     std::uint64_t last_present_ticks_ = 0;
 
-    IDirect3DDevice7* device_ = nullptr;
-    D3DVIEWPORT7 device_viewport_{};
-    std::map<int, Texture*> textures_;
-    bool has_default_colour_key_ = false;
-    std::uint32_t default_colour_key_ = 0;
+    std::unique_ptr<Win32Device> device_;  // while a display is open
 
     HMODULE dinput_library_ = nullptr;
     IDirectInput7A* dinput_ = nullptr;
