@@ -252,8 +252,8 @@ void read_input(Program& p) {
     in.button1_pressed = (in.button1_down == 1 && was1 == 0) ? 1 : 0;
     in.button2_pressed = (in.button2_down == 1 && was2 == 0) ? 1 : 0;
 
-    // The pointer.
-    if (p.shell.windowed == 1)
+    // The pointer; any nonzero windowed is a window, as for the display.
+    if (p.shell.windowed != 0)
         read_window_pointer(p);
     else
         read_fullscreen_pointer(p);
