@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "art/png_memory_reader.h"
+
 namespace cw_test {
 
 struct Decoded {
@@ -33,21 +35,13 @@ inline Decoded decode_png(const std::vector<unsigned char>& bytes) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return d;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    struct Source {
-        const std::vector<unsigned char>* bytes;
-        std::size_t at;
-    } source{&bytes, 0};
+    cw::png::MemoryReader source{bytes.data(), bytes.size(), 0};
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
         return Decoded{};
     }
-    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t n) {
-        auto* s = static_cast<Source*>(png_get_io_ptr(p));
-        if (s->at + n > s->bytes->size()) png_error(p, "truncated");
-        std::copy_n(s->bytes->data() + s->at, n, out);
-        s->at += n;
-    });
+    cw::png::read_png_from(png, source);
     png_read_info(png, info);
     d.width = png_get_image_width(png, info);
     d.height = png_get_image_height(png, info);
