@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kViewWidth = 512.0f;
 constexpr float kSourceUnits = 512.0f;
-constexpr std::uint32_t kMagenta = 0xFF00FF;
 
 // nearest(), ties to even, into a pixel count. Degenerate geometry (no
 // display size yet, an aspect of zero) yields zero instead of a wrapped value.
@@ -73,7 +72,7 @@ bool slot_fits(const RendererState& r, int slot) {
 
 void setup_device(Program& p) {
     Platform& platform = *p.platform;
-    platform.device_set_default_colour_key(kMagenta);
+    platform.device_set_default_colour_key(kTransparentColour);
 
     static constexpr ImageData kNoImage{nullptr, 0};
     const ImageData* atlas = p.catalogue.atlas_image;
