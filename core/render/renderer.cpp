@@ -57,11 +57,6 @@ void set_art_blend(Platform& platform, std::int32_t blend_mode) {
     }
 }
 
-int slot_count(const Program& p) {
-    auto size = static_cast<int>(p.catalogue.image_table.size());
-    return size < kImageTableSize ? size : kImageTableSize;
-}
-
 // The small pool holds six vertices for slots 0 to 63 only; slot 64 has no
 // room and is never pending in a running program, so it is never drawn.
 bool slot_fits(const RendererState& r, int slot) {
@@ -185,7 +180,7 @@ void render_frame(Program& p) {
     platform.display_clear(0);
     compute_viewport(p);
 
-    const int slots = slot_count(p);
+    const int slots = table_size(p);
     for (int slot = 0; slot < slots; ++slot) {
         const ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
         if (s.draw_pending != 1 || !slot_fits(r, slot)) continue;
