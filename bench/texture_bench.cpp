@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
+#include "art/png_memory_reader.h"
 #include "bench/art_scene.h"
 
 namespace cw::bench {
@@ -111,27 +111,15 @@ void BM_inflate_idat_blocks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kArtImages);
 }
 
-struct MemoryReader {
-    const std::uint8_t* data;
-    std::size_t size, pos;
-};
-
-void read_memory(png_structp png, png_bytep out, png_size_t length) {
-    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > r->size - r->pos) png_error(png, "short");
-    std::memcpy(out, r->data + r->pos, length);
-    r->pos += length;
-}
-
 // Returns the surface so the work cannot be skipped; empty on failure.
 std::vector<std::uint32_t> decode_plain(const ImageData& image) {
     std::vector<std::uint32_t> surface;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    MemoryReader reader{image.bytes, image.size, 0};
+    cw::png::MemoryReader reader{image.bytes, image.size, 0};
     std::vector<png_byte> row;
     if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_read_fn(png, &reader, read_memory);
+        cw::png::read_png_from(png, reader);
         png_read_info(png, info);
         png_set_palette_to_rgb(png);
         png_read_update_info(png, info);

@@ -52,10 +52,9 @@ void retire_current_layer(Program& p, const ArtLayer& layer) {
 ArtLayer& add_layer(Program& p) {
     ArtState& art = p.art;
 
-    // 1.
     ArtLayer& layer = art.layer_list.add();
 
-    // 2. An image no live layer shows; at most five are in use, so this ends quickly.
+    // An image no live layer shows; at most five are in use, so this ends quickly.
     std::int32_t image = 0;
     do {
         image = random(p, p.catalogue.last_image_index);
@@ -64,28 +63,30 @@ ArtLayer& add_layer(Program& p) {
     art.image_in_use[static_cast<std::size_t>(image)] = 1;
     p.catalogue.image_table[static_cast<std::size_t>(image)].wanted = 1;
 
-    // 3-4.
+    // A lifetime of its own, so that layers started together do not fade out
+    // together; the window starts at its full half width.
     layer.lifetime = art.lifetime_base + random(p, art.lifetime_jitter);
     layer.remaining = layer.lifetime;
     layer.half_width = static_cast<float>(art.window_size);
 
-    // 5-6. The window's centre, kept so that the whole window lies on the image.
+    // The window's centre, kept so that the whole window lies on the image.
     const float hw = layer.half_width;
     std::int32_t x = nearest(static_cast<float>(random(p, nearest(512.0f - 2.0f * hw))) + hw);
     std::int32_t y = nearest(
         hw * art.height_ratio +
         static_cast<float>(random(p, nearest(508.0f - 2.0f * hw * art.height_ratio))) + 4.0f);
 
-    // 7. On the 8-unit grid.
+    // Snapped to the 8-unit grid.
     x &= ~7;
     y &= ~7;
 
-    // 8. Nudged just off the grid, so that the window's edges never sit exactly
+    // Nudged just off the grid, so that the window's edges never sit exactly
     // on a texel border where point sampling could go either way.
     layer.centre_x = static_cast<float>(x) + 0.01f;
     layer.centre_y = static_cast<float>(y) + 0.1f;
 
-    // 9.
+    // One of the three blends (alpha, additive, colour), and a peak brightness
+    // between half and full.
     layer.blend_mode = random(p, 2);
     layer.peak = random(p, 127) + 128;
     return layer;
@@ -119,7 +120,7 @@ void enter_art(Program& p) {
     ArtState& art = p.art;
     CatalogueState& cat = p.catalogue;
 
-    // 1. Nothing is wanted, nothing is in use, no layers.
+    // Nothing is wanted, nothing is in use, no layers.
     for (std::int32_t i = 0; i <= cat.last_image_index; ++i) {
         if (static_cast<std::size_t>(i) >= cat.image_table.size()) break;
         cat.image_table[static_cast<std::size_t>(i)].wanted = 0;
@@ -127,7 +128,7 @@ void enter_art(Program& p) {
     art.image_in_use.assign(kImageTableSize, 0);
     art.layer_list.clear();
 
-    // 2. The art parameters.
+    // The art's timing (in steps) and the window size (in image units).
     art.spawn_countdown = 0;
     art.spawn_base = 700;
     art.spawn_jitter = 500;
@@ -137,7 +138,7 @@ void enter_art(Program& p) {
     art.end_zoom = 1.0f;
     art.height_ratio = static_cast<float>(p.display.view_height) / 512.0f;
 
-    // 3-4. Open with one layer fading out and one at full brightness; the
+    // Open with one layer fading out and one at full brightness; the
     // first update step spawns the third.
     add_layer(p).remaining /= 4;
     add_layer(p).remaining /= 2;
@@ -150,10 +151,10 @@ void update_art(Program& p) {
     ShellState& sh = p.shell;
     Platform& pf = *p.platform;
 
-    // 1.
+    // Each step the picture is cleared to opaque black under the layers.
     p.render.background_colour = 0xFF000000u;
 
-    // 2. Escape: every layer goes, and the program ends after this frame; the
+    // Escape: every layer goes, and the program ends after this frame; the
     // rest of the step still runs.
     if (p.input.escape_pressed != 0) {
         art.layer_list.rewind();
@@ -161,7 +162,7 @@ void update_art(Program& p) {
         sh.quit_requested = 1;
     }
 
-    // 3. A click switches the display; in a window only a click on our own
+    // A click switches the display; in a window only a click on our own
     // client area while we are in front counts.
     if (p.input.button1_pressed != 0) {
         if (sh.windowed == 0) {
@@ -173,7 +174,8 @@ void update_art(Program& p) {
         }
     }
 
-    // 4.
+    // A new layer when the countdown runs out, then a fresh countdown of a
+    // random length so that the layers do not arrive in step.
     if (art.spawn_countdown == 0) {
         art.spawn_countdown = art.spawn_base + random(p, art.spawn_jitter);
         spawn_layer(p);
@@ -181,7 +183,7 @@ void update_art(Program& p) {
         art.spawn_countdown -= 1;
     }
 
-    // 5. Age, retire and draw the layers.
+    // Age, retire and draw the layers.
     const float view_height = static_cast<float>(p.display.view_height);
     art.layer_list.rewind();
     while (ArtLayer* layer = art.layer_list.next()) {
@@ -208,7 +210,7 @@ void update_art(Program& p) {
                        2.0f * h, 0.0f, 0.0f, 512.0f, view_height, colour, layer->blend_mode);
     }
 
-    // 6. The logo fade.
+    // The logo quad, fading out over the first kLogoFadeMs.
     if (sh.elapsed_ms < kLogoFadeMs) {
         const std::int64_t left = std::int64_t{kLogoFadeMs} - std::int64_t{sh.elapsed_ms};
         const std::uint32_t a = static_cast<std::uint32_t>(left / 64);

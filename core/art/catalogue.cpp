@@ -7,14 +7,12 @@
 
 namespace cw {
 
-namespace {
-
-// The table is made by start-up; a table of another size is walked only as
-// far as it goes, so a short one is never indexed past its end.
 int table_size(const Program& p) {
     auto size = static_cast<int>(p.catalogue.image_table.size());
     return size < kImageTableSize ? size : kImageTableSize;
 }
+
+namespace {
 
 bool valid_slot(const Program& p, int slot) { return slot >= 0 && slot < table_size(p); }
 

@@ -12,6 +12,10 @@ inline constexpr int kEmbeddedImageCount = 43;
 const ImageData* embedded_images();
 
 void setup_image_catalogue(Program& p);
+// The slots of the image table that may be walked: the table is made by
+// start-up, and one of another size is walked only as far as it goes, so a
+// short one is never indexed past its end.
+int table_size(const Program& p);
 void ensure_textures(Program& p);
 void release_image_texture(Program& p, int slot);
 void release_all_textures(Program& p);

@@ -30,7 +30,9 @@ struct ImageSlot {
 inline constexpr int kImageTableSize = 65;
 inline constexpr int kAtlasTextureNumber = 1;
 inline constexpr int kSlotTextureBase = 128;
-inline constexpr std::uint32_t kTransparentColour = 0xFF00FF;  // magenta
+// The images' transparent colour (magenta): the textures and the device
+// key it out.
+inline constexpr std::uint32_t kTransparentColour = 0xFF00FF;
 
 struct CatalogueState {
     std::vector<ImageSlot> image_table;  // 65 slots once created

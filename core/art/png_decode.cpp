@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "art/png_memory_reader.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CW_HAVE_SSE2 1
@@ -28,14 +30,10 @@ constexpr std::uint64_t kDeflateSlack = 4096;
 // of the setjmp functions: nothing in it has a destructor, so a longjmp out
 // of libpng leaves nothing half-destroyed, and the record's fields keep their
 // values across it because they are never locals of the frame that calls
-// setjmp.
-struct DecodeJob {
+// setjmp. libpng reads the stream through the job's MemoryReader part.
+struct DecodeJob : MemoryReader {
     png_structp png;
     png_infop info;
-
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
 
     png_uint_32 width, height;
     int bit_depth;
@@ -68,13 +66,6 @@ struct DecodeJob {
 
 void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_png_warning(png_structp, png_const_charp) {}
-
-void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
-    auto* job = static_cast<DecodeJob*>(png_get_io_ptr(png));
-    if (length > job->size - job->pos) png_error(png, "stream cut short");
-    std::memcpy(out, job->data + job->pos, length);
-    job->pos += length;
-}
 
 template <int Bytes>
 inline void store(unsigned char* dst, std::uint32_t pixel) {
@@ -391,7 +382,7 @@ bool inflate_palette_rows(DecodeJob& job) {
 // read_pixels: each is the frame a libpng error longjmps back into.
 [[gnu::noinline]] bool read_header(DecodeJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
-    png_set_read_fn(job.png, &job, read_from_memory);
+    read_png_from(job.png, job);
     png_set_user_limits(job.png, kMaxImageSide, kMaxImageSide);
     png_read_info(job.png, job.info);
     png_get_IHDR(job.png, job.info, &job.width, &job.height, &job.bit_depth, &job.colour_type,

@@ -166,7 +166,7 @@ void read_keyboard(Program& p) {
     ShellState& sh = p.shell;
     Platform& pf = *p.platform;
 
-    // 1. The one read of the step.
+    // The one read of the step; every key test below looks at this snapshot.
     in.keys_readable = false;
     if (in.keyboard != KeyboardState::not_available) {
         if (in.keyboard == KeyboardState::not_acquired) {
@@ -183,17 +183,17 @@ void read_keyboard(Program& p) {
         }
     }
 
-    // 2. The bound buttons.
+    // The keys bound to the buttons.
     if (key_down(p, in.Key1)) in.button1_down = 1;
     if (key_down(p, in.Key2)) in.button2_down = 1;
 
-    // 3. Direction keys; opposite keys cancel.
+    // Direction keys; opposite keys cancel.
     if (key_down(p, in.KeyLeft)) in.move_x += -1.0f;
     if (key_down(p, in.KeyRight)) in.move_x += 1.0f;
     if (key_down(p, in.KeyUp)) in.move_y += -1.0f;
     if (key_down(p, in.KeyDown)) in.move_y += 1.0f;
 
-    // 4. Escape gives one edge per press.
+    // Escape gives one edge per press.
     if (key_down(p, DIK_ESCAPE)) {
         in.escape_pressed = in.escape_held == 0 ? 1 : 0;
         in.escape_held = 1;
@@ -202,10 +202,10 @@ void read_keyboard(Program& p) {
         in.escape_held = 0;
     }
 
-    // 5. The combinations all need left Alt.
+    // The combinations all need left Alt.
     if (!key_down(p, DIK_LMENU)) return;
 
-    // 6. Alt+Return switches once per arming; a step with Alt down and Return
+    // Alt+Return switches once per arming; a step with Alt down and Return
     // up re-arms it. The key's button 1 does not count as a click.
     if (key_down(p, DIK_RETURN)) {
         in.button1_down = 0;
@@ -214,14 +214,13 @@ void read_keyboard(Program& p) {
         sh.display_request = 0;
     }
 
-    // 7. Alt+Tab minimises the full screen only; held, it minimises once.
+    // Alt+Tab minimises the full screen only; held, it minimises once.
     if (key_down(p, DIK_TAB) && sh.windowed == 0) {
         if (sh.minimize_request == 0) sh.minimize_request = 1;
     } else {
         sh.minimize_request = 0;
     }
 
-    // 8. Alt+F4.
     if (key_down(p, DIK_F4)) sh.quit_requested = 1;
 }
 
@@ -229,41 +228,40 @@ void read_input(Program& p) {
     InputState& in = p.input;
     Platform& pf = *p.platform;
 
-    // 1-2.
+    // Last step's buttons are kept for the press edges; this step's buttons
+    // and direction are built up afresh from the keys and the mouse.
     const std::int32_t was1 = in.button1_down;
     const std::int32_t was2 = in.button2_down;
     in.button1_down = in.button2_down = 0;
     in.move_x = in.move_y = 0.0f;
 
-    // 3.
     read_keyboard(p);
 
-    // 4. The physical buttons, after the keys so that Alt+Return cannot cancel a click.
+    // The physical buttons, after the keys so that Alt+Return cannot cancel a click.
     if (pf.mouse_button(1)) in.button1_down = 1;
     if (pf.mouse_button(2)) in.button2_down = 1;
 
-    // 5. The swap covers the bound keys too.
+    // The swap covers the bound keys too.
     if (in.SwapButtons != 0) {
         const std::int32_t t = in.button1_down;
         in.button1_down = in.button2_down;
         in.button2_down = t;
     }
 
-    // 6. Press edges.
+    // Press edges.
     in.button1_pressed = (in.button1_down == 1 && was1 == 0) ? 1 : 0;
     in.button2_pressed = (in.button2_down == 1 && was2 == 0) ? 1 : 0;
 
-    // 7. The pointer.
-    if (p.shell.windowed == 1)
+    // The pointer; any nonzero windowed is a window, as for the display.
+    if (p.shell.windowed != 0)
         read_window_pointer(p);
     else
         read_fullscreen_pointer(p);
 
-    // 8.
     in.move_x = clamp_to(in.move_x, -1.0f, 1.0f);
     in.move_y = clamp_to(in.move_y, -1.0f, 1.0f);
 
-    // 9. The direction keys steer the cursor at Cursorspeed along the
+    // The direction keys steer the cursor at Cursorspeed along the
     // direction, so a diagonal is no faster than a straight line.
     if (in.JoyCursor != 0 && (std::fabs(in.move_x) > 0.0f || std::fabs(in.move_y) > 0.0f)) {
         const float a = std::atan2(in.move_y, in.move_x);
@@ -277,7 +275,7 @@ void read_input(Program& p) {
         if (!std::isnan(ny)) in.cursor_y = ny;
     }
 
-    // 10. Keep the cursor in view space.
+    // Keep the cursor in view space.
     float bottom = 512.0f / p.display.internal_aspect;
     if (!std::isfinite(bottom)) bottom = std::numeric_limits<float>::max();
     in.cursor_x = clamp_to(in.cursor_x, 0.0f, 512.0f);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kViewWidth = 512.0f;
 constexpr float kSourceUnits = 512.0f;
-constexpr std::uint32_t kMagenta = 0xFF00FF;
 
 // nearest(), ties to even, into a pixel count. Degenerate geometry (no
 // display size yet, an aspect of zero) yields zero instead of a wrapped value.
@@ -66,11 +65,6 @@ void set_art_blend(Device& device, std::int32_t blend_mode) {
     }
 }
 
-int slot_count(const Program& p) {
-    auto size = static_cast<int>(p.catalogue.image_table.size());
-    return size < kImageTableSize ? size : kImageTableSize;
-}
-
 // The small pool holds six vertices for slots 0 to 63 only; slot 64 has no
 // room and is never pending in a running program, so it is never drawn.
 bool slot_fits(const RendererState& r, int slot) {
@@ -81,7 +75,7 @@ bool slot_fits(const RendererState& r, int slot) {
 
 void setup_device(Program& p) {
     Device& device = display_device(p);
-    device.set_default_colour_key(kMagenta);
+    device.set_default_colour_key(kTransparentColour);
 
     static constexpr ImageData kNoImage{nullptr, 0};
     const ImageData* atlas = p.catalogue.atlas_image;
@@ -195,7 +189,7 @@ void render_frame(Program& p) {
     platform.display_clear(0);
     compute_viewport(p);
 
-    const int slots = slot_count(p);
+    const int slots = table_size(p);
     for (int slot = 0; slot < slots; ++slot) {
         const ImageSlot& s = p.catalogue.image_table[static_cast<std::size_t>(slot)];
         if (s.draw_pending != 1 || !slot_fits(r, slot)) continue;

@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "art/png_memory_reader.h"
+
 namespace cw::test {
 
 namespace {
@@ -70,24 +72,12 @@ bool encode_into(const PngSpec& spec, png_structp png, png_infop info,
     return true;
 }
 
-struct ReadSource {
-    const std::uint8_t* bytes;
-    std::size_t size, pos;
-};
-
-void read_from_source(png_structp png, png_bytep out, png_size_t length) {
-    auto* src = static_cast<ReadSource*>(png_get_io_ptr(png));
-    if (length > src->size - src->pos) png_error(png, "cut short");
-    std::memcpy(out, src->bytes + src->pos, length);
-    src->pos += length;
-}
-
 void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void quiet_warning(png_structp, png_const_charp) {}
 
-bool decode_into(png_structp png, png_infop info, ReadSource& src, ReferenceImage& out) {
+bool decode_into(png_structp png, png_infop info, cw::png::MemoryReader& src, ReferenceImage& out) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, &src, read_from_source);
+    cw::png::read_png_from(png, src);
     png_read_png(png, info,
                  PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_GRAY_TO_RGB |
                      PNG_TRANSFORM_BGR,
@@ -161,7 +151,7 @@ void fix_crc(std::vector<std::uint8_t>& png, const PngChunk& chunk) {
 
 ReferenceImage reference_decode(const std::uint8_t* bytes, std::size_t size) {
     ReferenceImage out;
-    ReadSource src{bytes, size, 0};
+    cw::png::MemoryReader src{bytes, size, 0};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png_create_info_struct(png);

@@ -385,6 +385,59 @@ TEST_F(InputTest, WindowCursorScalingMovesRelativelyAndPutsThePointerBack) {
     EXPECT_EQ(fake.count("pointer_set"), 0);
 }
 
+// Any nonzero Windowed is a window, as the display and the click rule take
+// it: the pointer maps the client area, or moves relatively under
+// WindowCursorScaling, and the full-screen rule is for 0 alone.
+TEST_F(InputTest, EveryNonzeroWindowedReadsThePointerAsAWindow) {
+    struct Case {
+        int windowed, scaling;
+        float cx, cy;
+        std::vector<std::string> pointer_sets;
+    };
+    const Case cases[] = {
+        // Full screen: the desktop position on the 1920x1080 picture, whose
+        // bar at the top is 12 pixels high; the scaling plays no part.
+        {0, 0, 112.0f, 214.0f / 1080.0f * 288.0f, {}},
+        {0, 1, 112.0f, 214.0f / 1080.0f * 288.0f, {}},
+        // A window: the client position...
+        {1, 0, 256.0f, 140.8f, {}},
+        {2, 0, 256.0f, 140.8f, {}},
+        // ...or the motion since coming in, with the system pointer put back
+        // at the cursor.
+        {1, 1, 128.0f, 70.4f, {"pointer_set 260 138"}},
+        {2, 1, 128.0f, 70.4f, {"pointer_set 260 138"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("windowed " + std::to_string(c.windowed) + " scaling " +
+                     std::to_string(c.scaling));
+        test::FakePlatform f;
+        Program q{&f};
+        reset_input(q);
+        q.shell.windowed = c.windowed;
+        q.input.WindowCursorScaling = c.scaling;
+        q.display.window_width = 640;
+        q.display.internal_aspect = 512.0f / 281.6f;
+        q.display.fullscreen_width = 1920;
+        q.display.fullscreen_height = 1080;
+        q.display.display_aspect = 16.0f / 9.0f;
+        // In at the middle of the client area, whose origin is at 100, 50...
+        f.client_x = 160;
+        f.client_y = 88;
+        f.desktop_x = 260;
+        f.desktop_y = 138;
+        read_input(q);
+        // ...then on to its centre.
+        f.client_x = 320;
+        f.client_y = 176;
+        f.desktop_x = 420;
+        f.desktop_y = 226;
+        read_input(q);
+        EXPECT_NEAR(q.input.cursor_x, c.cx, 1e-3f);
+        EXPECT_NEAR(q.input.cursor_y, c.cy, 1e-3f);
+        EXPECT_EQ(f.calls_starting("pointer_set"), c.pointer_sets);
+    }
+}
+
 TEST_F(InputTest, FullScreenPointerMapsOntoTheLetterboxedPicture) {
     struct Case {
         int w, h;

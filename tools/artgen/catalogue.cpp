@@ -56,21 +56,21 @@ const std::array<Design, kArtCount> kCatalogue = {{
 const std::array<Design, kArtCount>& catalogue() { return kCatalogue; }
 
 bool slot_is_opaque(int slot) {
-  for (int s : {9, 11, 12, 13, 19, 21, 23, 24, 26, 28, 29, 30, 39})
-    if (s == slot) return true;
-  return false;
+    for (int s : {9, 11, 12, 13, 19, 21, 23, 24, 26, 28, 29, 30, 39})
+        if (s == slot) return true;
+    return false;
 }
 
 int slot_min_colours(int slot) {
-  if (slot >= 34 && slot <= 36) return 2;
-  if (slot == 37) return 4;
-  return 6;
+    if (slot >= 34 && slot <= 36) return 2;
+    if (slot == 37) return 4;
+    return 6;
 }
 
 int slot_max_colours(int slot) {
-  if (slot >= 34 && slot <= 36) return 2;
-  if (slot == 37) return 4;
-  return 16;
+    if (slot >= 34 && slot <= 36) return 2;
+    if (slot == 37) return 4;
+    return 16;
 }
 
 }  // namespace artgen

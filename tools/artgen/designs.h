@@ -10,8 +10,8 @@ namespace artgen {
 using Generator = void (*)(Image&);
 
 struct Design {
-  const char* name;
-  Generator make;
+    const char* name;
+    Generator make;
 };
 
 constexpr int kArtCount = 42;

@@ -6,8 +6,8 @@
 namespace artgen {
 
 struct Glyph {
-  char c;
-  std::array<const char*, 7> rows;
+    char c;
+    std::array<const char*, 7> rows;
 };
 
 inline constexpr std::array<Glyph, 17> kFont = {{
@@ -31,9 +31,9 @@ inline constexpr std::array<Glyph, 17> kFont = {{
 }};
 
 inline const Glyph* find_glyph(char c) {
-  for (const Glyph& g : kFont)
-    if (g.c == c) return &g;
-  return nullptr;
+    for (const Glyph& g : kFont)
+        if (g.c == c) return &g;
+    return nullptr;
 }
 
 }  // namespace artgen

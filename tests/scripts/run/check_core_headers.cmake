@@ -1,3 +1,7 @@
+# cmake -DROOT=<source tree> -P check_core_headers.cmake
+if(NOT ROOT OR NOT EXISTS ${ROOT}/core)
+  message(FATAL_ERROR "ROOT must name the source tree (it has no core/: '${ROOT}')")
+endif()
 set(forbidden "windows\\.h|winuser\\.h|ddraw\\.h|d3d\\.h|dinput\\.h|mmsystem\\.h|dwmapi\\.h|SDL[^\"/>]*\\.h|GL/|unistd\\.h|sys/|pthread\\.h|dlfcn\\.h|X11/")
 file(GLOB_RECURSE sources ${ROOT}/core/* ${ROOT}/platform/platform.h)
 set(bad "")
