@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "art/catalogue.h"
+#include "platform/splitmix64.h"
 #include "render/renderer.h"
 
 namespace cw {
@@ -17,13 +18,6 @@ constexpr float kPi = 3.1415927f;
 
 // The logo fades over the first 8192 ms, one alpha step per 64 ms.
 constexpr std::int32_t kLogoFadeMs = 8192;
-
-std::uint64_t splitmix64(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/desktop_platform.h"
+#include "platform/user_config.h"
 
 namespace cw::desktop {
 
@@ -86,18 +87,7 @@ void DesktopPlatform::close_all_files() {
 }
 
 bool DesktopPlatform::user_data_root(std::string& out) {
-    // The XDG base directory rule: a relative XDG_CONFIG_HOME is not to be used.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        out = config;
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        out = std::string(home) + "/.config";
-        return true;
-    }
-    return false;
+    return xdg_config_home([](const char* name) -> const char* { return std::getenv(name); }, out);
 }
 
 char DesktopPlatform::path_separator() { return '/'; }

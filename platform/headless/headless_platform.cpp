@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/user_config.h"
+
 namespace cw {
 
 namespace {
@@ -449,22 +451,14 @@ bool HeadlessPlatform::user_data_root(std::string& out) {
         out = *options_.user_data_root;
         return true;
     }
-    auto env = [](const char* name) -> std::string {
-        const char* value = std::getenv(name);
-        return value != nullptr ? value : "";
-    };
 #if defined(_WIN32)
-    std::string root = env("APPDATA");
-#else
-    std::string root = env("XDG_CONFIG_HOME");
-    if (root.empty()) {
-        std::string home = env("HOME");
-        if (!home.empty()) root = home + "/.config";
-    }
-#endif
-    if (root.empty()) return false;
+    const char* root = std::getenv("APPDATA");
+    if (root == nullptr || root[0] == '\0') return false;
     out = root;
     return true;
+#else
+    return xdg_config_home([](const char* name) -> const char* { return std::getenv(name); }, out);
+#endif
 }
 
 char HeadlessPlatform::path_separator() {

@@ -34,7 +34,8 @@ struct HeadlessOptions {
     // --- environment ------------------------------------------------------------
     std::uint64_t random_seed = 1;
     // The per-user data folder; when unset it comes from the environment
-    // (APPDATA on Windows, else XDG_CONFIG_HOME, else HOME + "/.config").
+    // (APPDATA on Windows, else the XDG rule: an absolute XDG_CONFIG_HOME,
+    // else HOME + "/.config").
     std::optional<std::string> user_data_root;
     bool composition_available = false;  // composition_load succeeds, with a switch
     bool keyboard_available = false;     // keyboard_setup succeeds
