@@ -22,7 +22,8 @@ void release_all_textures(Program& p);
 void set_image_draw(Program& p, int slot, float src_x, float src_y, float src_w, float src_h,
                     float dst_x, float dst_y, float dst_w, float dst_h, std::uint32_t colour,
                     int blend_mode);
-// Decodes the PNG stream into a new texture registered under `number`; null on failure.
+// Decodes the PNG stream into a new texture registered under `number` on the
+// open display's device; the zero handle on failure.
 TextureHandle create_texture(Program& p, int number, const ImageData& image, bool alpha);
 void free_texture(Program& p, int number);
 
