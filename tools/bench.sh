@@ -4,12 +4,16 @@
 # libpng, the worst frame, start-up, and long chromaweave-render runs under
 # /usr/bin/time -v. Prints the tables of docs/performance.md.
 #
-#   tools/bench.sh [--baseline REV] [--repetitions N] [--steps N,N,...] [--seed N] [--out DIR]
+#   tools/bench.sh [--baseline REV] [--own-bench] [--repetitions N] [--steps N,N,...]
+#                  [--seed N] [--out DIR]
 #
 # --baseline REV  also measures commit REV, built from `git archive REV` with
 #                 this tree's bench/ and assets/, so both builds run the same
 #                 benchmarks on the same art; the runs alternate, so both see
 #                 the same machine
+# --own-bench     REV keeps its own bench/: for a REV from before a change of
+#                 the interfaces the benchmarks call (the benchmarks' names
+#                 and what they measure must be the same in both)
 # --repetitions   repetitions per benchmark, run in random order so that a
 #                 benchmark and its anchors see the same machine (the tables
 #                 show medians; 9)
@@ -22,6 +26,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 baseline=""
+own_bench=0
 repetitions=9
 steps="10000,30000,100000"
 seed=1
@@ -29,11 +34,12 @@ out="$root/build/perf/results"
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline=$2; shift 2 ;;
+    --own-bench) own_bench=1; shift ;;
     --repetitions) repetitions=$2; shift 2 ;;
     --steps) steps=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--baseline REV] [--repetitions N] [--steps N,N] [--seed N] [--out DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--baseline REV] [--own-bench] [--repetitions N] [--steps N,N] [--seed N] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -54,7 +60,7 @@ if [ -n "$baseline" ]; then
   rm -rf "$src"
   mkdir -p "$src"
   git -C "$root" archive "$baseline" | tar -x -C "$src"
-  cp "$root"/bench/*.cpp "$root"/bench/*.h "$root"/bench/bench.cmake "$src/bench/"
+  [ "$own_bench" -eq 1 ] || cp "$root"/bench/*.cpp "$root"/bench/*.h "$root"/bench/bench.cmake "$src/bench/"
   cp "$root"/assets/*.png "$src/assets/"
   echo "building $baseline ($src)" >&2
   build "$src" "$root/build/perf-baseline/build" -DCW_BUILD_TESTS=OFF
