@@ -1,7 +1,8 @@
 // Which kernel table the software device draws with.
 #include "platform/soft/kernels.h"
 
-#include <initializer_list>
+#include <cstdlib>
+#include <string_view>
 
 namespace cw {
 
@@ -27,13 +28,17 @@ const SpanKernels* kernels_for(KernelSet set) {
     return nullptr;
 }
 
+const SpanKernels& span_kernels_for_setting(const char* setting) {
+    const std::string_view value = setting != nullptr ? setting : "";
+    if (value == "baseline" || value == "scalar") return kScalarKernels;
+    if (value != "sse2")
+        if (const SpanKernels* avx2 = kernels_for(KernelSet::avx2)) return *avx2;
+    if (const SpanKernels* sse2 = kernels_for(KernelSet::sse2)) return *sse2;
+    return kScalarKernels;
+}
+
 const SpanKernels& span_kernels() {
-    // The widest the processor has.
-    static const SpanKernels& chosen = []() -> const SpanKernels& {
-        for (KernelSet set : {KernelSet::avx2, KernelSet::sse2})
-            if (const SpanKernels* kernels = kernels_for(set)) return *kernels;
-        return kScalarKernels;
-    }();
+    static const SpanKernels& chosen = span_kernels_for_setting(std::getenv("CHROMAWEAVE_KERNELS"));
     return chosen;
 }
 

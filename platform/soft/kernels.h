@@ -8,7 +8,11 @@
 // destination factor. A keyed pixel has P = 0 and Q = 255, which leaves dst
 // exactly as it was. The top bytes of the target's pixels and of P and Q
 // are 0, and stay so; the kernels agree only on such pixels.
-
+//
+// CHROMAWEAVE_KERNELS, read when the table is chosen, overrides the choice:
+//   baseline (or scalar)  the portable kernels, plain C++
+//   sse2                  at most SSE2
+//   anything else, unset  the best the processor has
 #pragma once
 
 #include <cstddef>
@@ -50,6 +54,9 @@ enum class KernelSet { scalar, sse2, avx2 };
 
 // The table the device draws with, chosen on first use.
 const SpanKernels& span_kernels();
+// The table a value of CHROMAWEAVE_KERNELS chooses on this processor (null
+// reads as unset).
+const SpanKernels& span_kernels_for_setting(const char* setting);
 // One set's table, for tests and benchmarks; null when this build or this
 // processor lacks it.
 const SpanKernels* kernels_for(KernelSet set);
