@@ -6,15 +6,10 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include "platform/soft/kernels.h"
+
+#if defined(CW_HAVE_SSE2)
 #include <emmintrin.h>
-#define CW_HAVE_SSE2 1
-#endif
-// Wider kernels are compiled for AVX2 and chosen at run time when the
-// processor has it; SSE2 (or plain C++) remains the baseline.
-#if defined(CW_HAVE_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define CW_HAVE_AVX2_DISPATCH 1
 #endif
 
 namespace cw {
@@ -26,12 +21,6 @@ namespace {
 // Vertex values are floats; all arithmetic on them is done in double.
 inline double wide(float f) { return static_cast<double>(f); }
 constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
-
-// round(a * b / 255) for 8-bit a and b, exactly.
-inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
 
 inline std::uint32_t factor_value(Factor f, std::uint32_t s, std::uint32_t a, std::uint32_t d) {
     switch (f) {
@@ -49,190 +38,6 @@ inline std::uint32_t factor_value(Factor f, std::uint32_t s, std::uint32_t a, st
 
 inline std::uint32_t operand(Operand o, std::uint32_t texture, std::uint32_t diffuse) {
     return o == kFromTexture ? texture : o == kFromDiffuse ? diffuse : 255u;
-}
-
-// ---------------------------------------------------------------------------
-// Span kernels: dst = saturate(P + round(dst * Q / 255)) per channel, where P
-// is the source term already scaled by its factor and Q the destination
-// factor. A keyed pixel has P = 0 and Q = 255, which leaves dst exactly as it
-// was; the top byte of Q is 0, which keeps the target's top byte 0.
-
-void blend_span_general_base(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
-                             int n);
-void blend_span_add_base(std::uint32_t* dst, const std::uint32_t* p, int n);
-
-#if defined(CW_HAVE_AVX2_DISPATCH)
-__attribute__((target("avx2"))) void blend_span_general_avx2(std::uint32_t* dst,
-                                                             const std::uint32_t* p,
-                                                             const std::uint32_t* q, int n) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i half = _mm256_set1_epi16(128);
-    const __m256i by257 = _mm256_set1_epi16(257);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        // Unpacking and packing both work within 128-bit halves, so the
-        // pixels come back in their order.
-        __m256i lo = _mm256_add_epi16(
-            _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(f, zero)), half);
-        __m256i hi = _mm256_add_epi16(
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(f, zero)), half);
-        lo = _mm256_mulhi_epu16(lo, by257);
-        hi = _mm256_mulhi_epu16(hi, by257);
-        __m256i r = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
-    }
-    blend_span_general_base(dst + i, p + i, q + i, n - i);
-}
-
-__attribute__((target("avx2"))) void blend_span_add_avx2(std::uint32_t* dst,
-                                                         const std::uint32_t* p, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, s));
-    }
-    blend_span_add_base(dst + i, p + i, n - i);
-}
-
-// The same, for `rows` rows `pitch` pixels apart that share one span: each
-// group of terms is loaded once and applied down the rows.
-__attribute__((target("avx2"))) void blend_rows_general_avx2(std::uint32_t* dst,
-                                                             std::ptrdiff_t pitch, int rows,
-                                                             const std::uint32_t* p,
-                                                             const std::uint32_t* q, int n) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i half = _mm256_set1_epi16(128);
-    const __m256i by257 = _mm256_set1_epi16(257);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i f_lo = _mm256_unpacklo_epi8(f, zero), f_hi = _mm256_unpackhi_epi8(f, zero);
-        std::uint32_t* row = dst + i;
-        for (int r = 0; r < rows; ++r, row += pitch) {
-            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-            __m256i lo =
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), f_lo), half);
-            __m256i hi =
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), f_hi), half);
-            lo = _mm256_mulhi_epu16(lo, by257);
-            hi = _mm256_mulhi_epu16(hi, by257);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
-                                _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s));
-        }
-    }
-    if (i < n)
-        for (int r = 0; r < rows; ++r)
-            blend_span_general_base(dst + r * pitch + i, p + i, q + i, n - i);
-}
-
-__attribute__((target("avx2"))) void blend_rows_add_avx2(std::uint32_t* dst, std::ptrdiff_t pitch,
-                                                         int rows, const std::uint32_t* p,
-                                                         const std::uint32_t*, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        std::uint32_t* row = dst + i;
-        for (int r = 0; r < rows; ++r, row += pitch) {
-            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_adds_epu8(d, s));
-        }
-    }
-    if (i < n)
-        for (int r = 0; r < rows; ++r) blend_span_add_base(dst + r * pitch + i, p + i, n - i);
-}
-#endif
-
-void blend_rows_general_base(std::uint32_t* dst, std::ptrdiff_t pitch, int rows,
-                             const std::uint32_t* p, const std::uint32_t* q, int n) {
-    for (int r = 0; r < rows; ++r) blend_span_general_base(dst + r * pitch, p, q, n);
-}
-
-void blend_rows_add_base(std::uint32_t* dst, std::ptrdiff_t pitch, int rows,
-                         const std::uint32_t* p, const std::uint32_t*, int n) {
-    for (int r = 0; r < rows; ++r) blend_span_add_base(dst + r * pitch, p, n);
-}
-
-void blend_span_general_base(std::uint32_t* dst, const std::uint32_t* p, const std::uint32_t* q,
-                             int n) {
-    int i = 0;
-#if defined(CW_HAVE_SSE2)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    const __m128i by257 = _mm_set1_epi16(257);
-    for (; i + 4 <= n; i += 4) {
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // t = d * f + 128 stays below 65536, so 16-bit lanes hold it unsigned,
-        // and (t * 257) >> 16 is the same exact rounding as (t + (t >> 8)) >> 8.
-        __m128i lo = _mm_add_epi16(
-            _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(f, zero)), half);
-        __m128i hi = _mm_add_epi16(
-            _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(f, zero)), half);
-        lo = _mm_mulhi_epu16(lo, by257);
-        hi = _mm_mulhi_epu16(hi, by257);
-        __m128i r = _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
-    }
-#endif
-    for (; i < n; ++i) {
-        std::uint32_t d = dst[i], s = p[i], f = q[i], out = 0;
-        for (int c = 0; c < 24; c += 8) {
-            std::uint32_t v = ((s >> c) & 0xFF) + mul255((d >> c) & 0xFF, (f >> c) & 0xFF);
-            out |= std::min(v, 255u) << c;
-        }
-        dst[i] = out;
-    }
-}
-
-// The destination factor is one: only the saturated add remains.
-void blend_span_add_base(std::uint32_t* dst, const std::uint32_t* p, int n) {
-    int i = 0;
-#if defined(CW_HAVE_SSE2)
-    for (; i + 4 <= n; i += 4) {
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(d, s));
-    }
-#endif
-    for (; i < n; ++i) {
-        std::uint32_t d = dst[i], s = p[i], out = 0;
-        for (int c = 0; c < 24; c += 8) {
-            std::uint32_t v = ((s >> c) & 0xFF) + ((d >> c) & 0xFF);
-            out |= std::min(v, 255u) << c;
-        }
-        dst[i] = out;
-    }
-}
-
-// The kernels for this processor, chosen once.
-struct SpanKernels {
-    void (*general)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int);
-    void (*add)(std::uint32_t*, const std::uint32_t*, int);
-    using Rows = void (*)(std::uint32_t*, std::ptrdiff_t, int, const std::uint32_t*,
-                          const std::uint32_t*, int);
-    Rows general_rows, add_rows;
-};
-
-SpanKernels choose_kernels() {
-#if defined(CW_HAVE_AVX2_DISPATCH)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return SpanKernels{blend_span_general_avx2, blend_span_add_avx2, blend_rows_general_avx2,
-                           blend_rows_add_avx2};
-#endif
-    return SpanKernels{blend_span_general_base, blend_span_add_base, blend_rows_general_base,
-                       blend_rows_add_base};
-}
-
-const SpanKernels& kernels() {
-    static const SpanKernels chosen = choose_kernels();
-    return chosen;
 }
 
 // Writes one run of equal span terms. Runs of a magnified quad are a few
@@ -582,7 +387,7 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     std::uint32_t* Q = span_q_.data();
     const std::uint32_t diffuse = v[0].diffuse;
     const bool add_only = pipe.dst == kOne;
-    const SpanKernels& kernel = kernels();
+    const SpanKernels& kernel = span_kernels();
     auto blend_rows = [&](int row_begin, int row_end) {
         for (int y = row_begin; y < row_end; ++y) {
             std::uint32_t* dst = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
