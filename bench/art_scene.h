@@ -108,6 +108,31 @@ public:
     Program p{&platform_};
 };
 
+// The program on a headless display just large enough to have a device,
+// with the colour key set as the device set-up sets it: what texture
+// creation needs and nothing more.
+class TextureMaker {
+public:
+    TextureMaker() : platform_(quiet()) {
+        // Textures belong to a display: a small one makes them.
+        platform_.window_open(8, 8, "bench");
+        platform_.display_open_windowed(8, 8);
+        platform_.display_device()->set_default_colour_key(kTransparentColour);
+    }
+
+private:
+    static HeadlessOptions quiet() {
+        HeadlessOptions o;
+        o.echo_message_boxes = false;
+        return o;
+    }
+
+    HeadlessPlatform platform_;
+
+public:
+    Program p{&platform_};
+};
+
 // The IDAT payload of a PNG stream, concatenated: what zlib alone inflates.
 inline std::vector<std::uint8_t> idat_payload(const ImageData& image) {
     std::vector<std::uint8_t> out;

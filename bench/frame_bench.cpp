@@ -328,14 +328,8 @@ void BM_layer_pixman(benchmark::State& state) {
 // fifth layer's colour, an upper bound no running program meets.
 int slowest_image_to_create() {
     static const int slot = [] {
-        HeadlessOptions options;
-        options.echo_message_boxes = false;
-        HeadlessPlatform platform(options);
-        Program p{&platform};
-        // Textures belong to a display: a small one makes them.
-        platform.window_open(8, 8, "bench");
-        platform.display_open_windowed(8, 8);
-        platform.display_device()->set_default_colour_key(kTransparentColour);
+        TextureMaker maker;
+        Program& p = maker.p;
         double slowest = 0;
         int found = 0;
         for (int image = 0; image < kEmbeddedImageCount - 1; ++image) {

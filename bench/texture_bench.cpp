@@ -23,14 +23,8 @@ constexpr int kArtImages = kEmbeddedImageCount - 1;
 const ImageData& art_image(int slot) { return embedded_images()[slot + 1]; }
 
 void BM_create_texture(benchmark::State& state) {
-    HeadlessOptions options;
-    options.echo_message_boxes = false;
-    HeadlessPlatform platform(options);
-    Program p{&platform};
-    // Textures belong to a display: a small one makes them.
-    platform.window_open(8, 8, "bench");
-    platform.display_open_windowed(8, 8);
-    platform.display_device()->set_default_colour_key(kTransparentColour);
+    TextureMaker maker;
+    Program& p = maker.p;
     // The slowest image's median over the iterations: the one a new layer
     // can cost at worst.
     std::vector<std::vector<double>> each(kArtImages);
