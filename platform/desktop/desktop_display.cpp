@@ -1,21 +1,16 @@
 // The display: a device on the program's window, or on a full-screen window
-// of its own in the mode of the size asked for; and the test capture of what
-// is presented.
+// of its own in the mode of the size asked for.
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/x_errors.h"
-#include "platform/soft/png_writer.h"
 
 namespace cw::desktop {
 
@@ -205,10 +200,8 @@ void DesktopPlatform::display_present() {
         // At most 61 pictures a second in a window, waited for by polling.
         const std::uint64_t limit = counter_frequency() / kWindowedFramesPerSecond;
         while (counter_now() - last_present_ <= limit) {
-            if (hooks_.seed) virtual_ms_ += 1;
         }
     }
-    capture_presentation();
     if (gl_) gl_->present();
     if (software_) software_->present();
     last_present_ = counter_now();
@@ -241,28 +234,6 @@ SDL_Window* DesktopPlatform::display_window() const {
             return nullptr;
     }
     return nullptr;
-}
-
-void DesktopPlatform::capture_presentation() {
-    if (!hooks_.capturing() || next_capture_ >= hooks_.capture_steps.size()) return;
-    ++presentations_;
-    if (presentations_ != hooks_.capture_steps[next_capture_]) return;
-    std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-    display_device()->read_back(pixels, width, height);
-    const std::string file = hooks_.capture_file(presentations_);
-    const FrameView frame{pixels.data(), width, height, width};
-    if (write_png_rgb(file, frame))
-        std::fprintf(stderr, "chromaweave: presentation %d captured in %s (%s)\n", presentations_,
-                     file.c_str(), engine_name_.c_str());
-    else
-        std::fprintf(stderr, "chromaweave: cannot write %s\n", file.c_str());
-    if (++next_capture_ == hooks_.capture_steps.size()) {
-        if (kind_ == DisplayKind::fullscreen)
-            fullscreen_close_ = true;
-        else
-            test_close_ = true;
-    }
 }
 
 }  // namespace cw::desktop

@@ -1,6 +1,6 @@
 // Services of the desktop platform that are not the window, display, device,
 // input or files: construction, start and end, the desktop, composition, the
-// clock, cursor, message box and the seed.
+// clock, cursor, message box and the seed; and the program's run on it.
 #include "platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <utility>
+#include <memory>
 
 #include "platform/desktop/x_errors.h"
+#include "shell/program.h"
+#include "shell/shell.h"
 
 namespace cw::desktop {
 
 namespace {
-
-constexpr std::uint64_t kVirtualCounterFrequency = 1000000;  // ticks per second
 
 std::uint64_t mix64(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -29,7 +29,7 @@ std::uint64_t mix64(std::uint64_t x) {
 
 }  // namespace
 
-DesktopPlatform::DesktopPlatform(TestHooks hooks) : hooks_(std::move(hooks)) {}
+DesktopPlatform::DesktopPlatform() = default;
 
 DesktopPlatform::~DesktopPlatform() {
     if (video_) end_services();
@@ -126,28 +126,13 @@ void DesktopPlatform::composition_enable(bool enable) {
 void DesktopPlatform::composition_free() {}
 
 // ---------------------------------------------------------------------------
-std::uint32_t DesktopPlatform::clock_ms() {
-    if (hooks_.seed) return static_cast<std::uint32_t>(virtual_ms_);
-    return static_cast<std::uint32_t>(SDL_GetTicks64());
-}
+std::uint32_t DesktopPlatform::clock_ms() { return static_cast<std::uint32_t>(SDL_GetTicks64()); }
 
-void DesktopPlatform::sleep_ms(std::uint32_t ms) {
-    if (hooks_.seed) {
-        virtual_ms_ += ms;
-        return;
-    }
-    SDL_Delay(ms);
-}
+void DesktopPlatform::sleep_ms(std::uint32_t ms) { SDL_Delay(ms); }
 
-std::uint64_t DesktopPlatform::counter_now() {
-    if (hooks_.seed) return virtual_ms_ * (kVirtualCounterFrequency / 1000);
-    return SDL_GetPerformanceCounter();
-}
+std::uint64_t DesktopPlatform::counter_now() { return SDL_GetPerformanceCounter(); }
 
-std::uint64_t DesktopPlatform::counter_frequency() {
-    if (hooks_.seed) return kVirtualCounterFrequency;
-    return SDL_GetPerformanceFrequency();
-}
+std::uint64_t DesktopPlatform::counter_frequency() { return SDL_GetPerformanceFrequency(); }
 
 // The system timer here is fine-grained already.
 void DesktopPlatform::timer_begin_period(std::uint32_t) {}
@@ -172,13 +157,25 @@ void DesktopPlatform::message_box(const char* title, const char* text) {
 
 // ---------------------------------------------------------------------------
 std::uint64_t DesktopPlatform::random_seed() {
-    if (hooks_.seed) return *hooks_.seed;
     int local = 0;
     std::uint64_t seed = SDL_GetPerformanceCounter();
     seed = mix64(seed ^ static_cast<std::uint64_t>(std::time(nullptr)));
     seed = mix64(seed ^ (static_cast<std::uint64_t>(::getpid()) << 32));
     seed = mix64(seed ^ reinterpret_cast<std::uintptr_t>(&local));
     return seed;
+}
+
+// ---------------------------------------------------------------------------
+int run_program_on(Platform& platform) {
+    // The program state is large; it lives on the heap, zeroed as a fresh
+    // Program is.
+    auto program = std::make_unique<Program>(&platform);
+    try {
+        run_program(*program);
+    } catch (const ProcessExit& exit) {
+        return exit.code;
+    }
+    return 0;  // not reached: the program ends through exit_process
 }
 
 }  // namespace cw::desktop

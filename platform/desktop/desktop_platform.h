@@ -18,7 +18,6 @@
 #include "platform/desktop/device_choice.h"
 #include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
-#include "platform/desktop/test_hooks.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -28,7 +27,7 @@ namespace cw::desktop {
 
 class DesktopPlatform final : public Platform {
 public:
-    explicit DesktopPlatform(TestHooks hooks = {});
+    DesktopPlatform();
     ~DesktopPlatform() override;
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
@@ -94,14 +93,12 @@ public:
 private:
     enum class DisplayKind { none, windowed, fullscreen };
 
-    // The services, the clock and the cursor.
-    TestHooks hooks_;
+    // The services and the cursor.
     bool video_ = false;       // SDL's video subsystem is up
     bool gl_library_ = false;  // an OpenGL library could be loaded
     DevicePreference device_preference_ = DevicePreference::automatic;  // CHROMAWEAVE_DEVICE
     bool gl_on_cpu_ = false;  // a GL context showed a renderer running on the CPU
     bool x11_ = false;
-    std::uint64_t virtual_ms_ = 0;
     int cursor_counter_ = 0;
 
     // The program's window and its events.
@@ -111,12 +108,10 @@ private:
     // A close request of the full-screen window, waiting for a keyboard read
     // to hand it over (see keyboard_read).
     bool fullscreen_close_ = false;
-    bool test_close_ = false;  // the captures are done: ask the program to end
 
-    // The display, its device and the test capture.
+    // The display and its device.
     SDL_Window* display_window() const;
     bool open_device(SDL_Window* window, int width, int height, SwapWait wait);
-    void capture_presentation();
     SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
     DisplayKind kind_ = DisplayKind::none;
     // One of the two draws the open display.
@@ -126,8 +121,6 @@ private:
     bool fs_active_ = false;
     bool frame_limit_ = false;
     std::uint64_t last_present_ = 0;
-    int presentations_ = 0;
-    std::size_t next_capture_ = 0;
 
     // The keyboard and the mouse.
     std::uint32_t keyboard_window_ = 0;  // SDL window id the keyboard was acquired for
@@ -137,5 +130,9 @@ private:
     void close_all_files();
     std::set<PlatformFile*> files_;
 };
+
+// Runs the program on `platform` (the desktop platform, or one that wraps it)
+// until it ends; returns its exit status.
+int run_program_on(Platform& platform);
 
 }  // namespace cw::desktop

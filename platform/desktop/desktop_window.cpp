@@ -49,10 +49,9 @@ void DesktopPlatform::window_close() {
 }
 
 int DesktopPlatform::window_fetch_event() {
-    // A close request the full screen could not hand over, or the end a
-    // test capture asks for, comes first.
-    if (fullscreen_close_ || test_close_) {
-        fullscreen_close_ = test_close_ = false;
+    // A close request the full screen could not hand over comes first.
+    if (fullscreen_close_) {
+        fullscreen_close_ = false;
         return kCloseRequest;
     }
     if (!video_) return 0;

@@ -211,7 +211,6 @@ void Win32Platform::release_surfaces() {
 // --- clearing and presenting --------------------------------------------------
 
 void Win32Platform::display_clear(std::uint32_t rgb) {
-    note_render();
     if (back_ == nullptr) return;
     // A colour fill takes the surface's own pixel value; the program only
     // ever clears to black, which is 0 in every RGB format, and any other
@@ -230,7 +229,6 @@ void Win32Platform::display_clear(std::uint32_t rgb) {
 }
 
 void Win32Platform::display_present() {
-    capture_back_buffer();
     if (display_ == DisplayKind::windowed)
         present_windowed();
     else if (display_ == DisplayKind::fullscreen)

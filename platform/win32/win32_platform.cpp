@@ -73,7 +73,6 @@ void Win32Platform::start_services() {
     counter_frequency_ =
         QueryPerformanceFrequency(&frequency) ? static_cast<std::uint64_t>(frequency.QuadPart) : 0;
     register_window_classes();
-    read_test_hooks();
 }
 
 void Win32Platform::register_window_classes() {
@@ -193,14 +192,9 @@ void Win32Platform::composition_free() {
 
 // --- clock ------------------------------------------------------------------
 
-std::uint32_t Win32Platform::clock_ms() {
-    return hooks_.virtual_clock ? hooks_.virtual_ms : timeGetTime();
-}
+std::uint32_t Win32Platform::clock_ms() { return timeGetTime(); }
 
-void Win32Platform::sleep_ms(std::uint32_t ms) {
-    Sleep(ms);
-    if (hooks_.virtual_clock) hooks_.virtual_ms += ms;
-}
+void Win32Platform::sleep_ms(std::uint32_t ms) { Sleep(ms); }
 
 std::uint64_t Win32Platform::counter_now() {
     LARGE_INTEGER now;
@@ -446,7 +440,6 @@ void Win32Platform::create_directory(const std::string& path) {
 // --- randomness ---------------------------------------------------------------
 
 std::uint64_t Win32Platform::random_seed() {
-    if (hooks_.fixed_seed) return hooks_.seed;
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     std::uint64_t seed = mix64(timeGetTime());

@@ -41,22 +41,6 @@ struct PlatformFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-// Test-only switches, read from the environment at start-up. None is set
-// when the program is started normally, and then nothing changes.
-struct Win32TestHooks {
-    bool fixed_seed = false;
-    std::uint64_t seed = 0;
-    // The millisecond clock moves only by the sleeps, as the headless
-    // platform's virtual clock does, so that time-driven parts of the
-    // picture (the logo fade) match it step for step.
-    bool virtual_clock = false;
-    std::uint32_t virtual_ms = 0;
-    std::string capture_path;  // empty: no capture
-    int capture_step = 0;      // capture after this many rendered frames
-    int renders_seen = 0;
-    bool capture_pending = false;
-};
-
 class Win32Platform final : public Platform {
 public:
     Win32Platform();
@@ -145,10 +129,6 @@ private:
 
     void stop_keyboard_service();
 
-    void read_test_hooks();
-    void note_render();
-    void capture_back_buffer();
-
     HINSTANCE instance_ = nullptr;
     bool classes_registered_ = false;
     HWND window_ = nullptr;             // the program's window
@@ -184,7 +164,6 @@ private:
     std::set<PlatformFile*> files_;
 
     std::uint64_t counter_frequency_ = 0;
-    Win32TestHooks hooks_;
 };
 
 }  // namespace cw

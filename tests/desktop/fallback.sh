@@ -4,13 +4,14 @@
 # runs on the software device and draws the same frame. On Mesa's software
 # GL the program picks the software device by itself unless
 # CHROMAWEAVE_DEVICE=gl asks for OpenGL; CHROMAWEAVE_DEVICE=software always
-# has it.
+# has it. PROGRAM is chromaweave-test: each run captures a frame of the same
+# seed on the virtual clock and names what drew it.
 source "$(dirname "$0")/lib.sh"
 
 # run NAME ENGINE [VAR=value...]: the run must draw with ENGINE.
 run() {
   local status=0
-  env CHROMAWEAVE_TEST_SEED=20240 CHROMAWEAVE_TEST_CAPTURE="$1.png" \
+  env CHROMAWEAVE_TEST_SEED=20240 CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 CHROMAWEAVE_TEST_CAPTURE="$1.png" \
     CHROMAWEAVE_TEST_CAPTURE_STEP=60 "${@:3}" "$program" >out.txt 2>err.txt || status=$?
   [ "$status" = 0 ] || fail "$1 run ended with status $status"
   grep -q "($2)" err.txt || fail "the $1 run did not draw with $2"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Frames of the OpenGL device against the software device's for the same
 # seed, settings and presentation: frames.sh PROGRAM TOOLS NAME STEPS [SETTINGS...]
+# PROGRAM is chromaweave-test; both runs use the virtual clock.
 # Mesa's software GL would have the program choose the software device on
 # its own; CHROMAWEAVE_DEVICE=gl keeps the OpenGL device. The software device
 # runs where no GL library can be loaded, which is how the program falls back
@@ -13,7 +14,7 @@ printf '%s\n' "$@" >settings.ini
 
 capture() {
   local status=0
-  env CHROMAWEAVE_TEST_SEED=20240 CHROMAWEAVE_TEST_CAPTURE="$1.png" \
+  env CHROMAWEAVE_TEST_SEED=20240 CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 CHROMAWEAVE_TEST_CAPTURE="$1.png" \
     CHROMAWEAVE_TEST_CAPTURE_STEP="$steps" "${@:2}" "$program" >out.txt 2>err.txt || status=$?
   [ "$status" = 0 ] || fail "$1 run ended with status $status"
 }

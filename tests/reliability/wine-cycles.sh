@@ -8,14 +8,15 @@
 #
 # The Wine prefix is the one the Wine tests make (tests/wine/wine-test.sh
 # setup, the cw_wine_prefix fixture in CTest); this script works in a copy of
-# it. Environment: CW_WINDOWS_EXE, CW_WINE_TEMPLATE as for those tests.
+# it. Environment (tests/scripts/reliability-wine.cmake sets it):
+# CW_WINDOWS_EXE (chromaweave.exe) and CW_WINE_TEMPLATE, as for those tests.
 # Exits 77 (skipped) when Wine is not installed.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-exe=${CW_WINDOWS_EXE:-$source_dir/build/windows/platform/win32/chromaweave.exe}
-template=${CW_WINE_TEMPLATE:-$source_dir/build/linux/tests/wine-prefix}
+exe=${CW_WINDOWS_EXE:?CW_WINDOWS_EXE names chromaweave.exe}
+template=${CW_WINE_TEMPLATE:?CW_WINE_TEMPLATE names the Wine prefix}
 cycles=${1:-${CW_WINE_CYCLES:-20}}
 
 export WINEDEBUG=-all

@@ -1,6 +1,9 @@
 # The desktop program under a private Xvfb with Mesa's software GL: the
-# window, the keys, the switches, the failure paths, and OpenGL frames
-# against the software device's. Each script runs in a folder of its own.
+# window, the keys, the switches between window and full screen and the
+# failure paths with chromaweave as it is shipped; the choice of device and
+# OpenGL frames against the software device's with chromaweave-test, the
+# same program with the test switches (seed, virtual clock, capture). Each
+# script runs in a folder of its own.
 if(NOT TARGET chromaweave)
   return()
 endif()
@@ -26,22 +29,27 @@ set_target_properties(desktop_frame_match desktop_close_window PROPERTIES
 set_target_properties(desktop_frame_match PROPERTIES OUTPUT_NAME frame_match)
 set_target_properties(desktop_close_window PROPERTIES OUTPUT_NAME close_window)
 
-# desktop_test(NAME SCRIPT [ARGS...]): SCRIPT PROGRAM TOOLS ARGS on a 1280x1024 screen.
-function(desktop_test name script)
+# desktop_test(NAME PROGRAM SCRIPT [ARGS...]): SCRIPT PROGRAM TOOLS ARGS on a
+# 1280x1024 screen, PROGRAM being the target chromaweave or chromaweave-test.
+function(desktop_test name program script)
   add_test(NAME desktop_${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/with-xvfb.sh 1280x1024
-      ${CW_DESKTOP_TESTS}/${script} $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS} ${ARGN})
+      ${CW_DESKTOP_TESTS}/${script} $<TARGET_FILE:${program}> ${CW_DESKTOP_TOOLS} ${ARGN})
   set_tests_properties(desktop_${name} PROPERTIES TIMEOUT 120 LABELS desktop)
 endfunction()
 
-desktop_test(window window.sh)
-desktop_test(keys keys.sh)
-desktop_test(toggle toggle.sh)
-desktop_test(mode_refused mode_refused.sh)
-desktop_test(fallback fallback.sh)
-desktop_test(frames_window frames.sh window 60,600,1200)
-desktop_test(frames_small_window frames.sh small_window 150 "Windowwidth = 300")
-desktop_test(frames_fullscreen frames.sh fullscreen 40,300 "Windowed = 0")
+desktop_test(window chromaweave window.sh)
+desktop_test(keys chromaweave keys.sh)
+desktop_test(toggle chromaweave toggle.sh)
+desktop_test(mode_refused chromaweave mode_refused.sh)
+if(TARGET chromaweave-test)
+  desktop_test(fallback chromaweave-test fallback.sh)
+  desktop_test(frames_window chromaweave-test frames.sh window 60,600,1200)
+  desktop_test(frames_small_window chromaweave-test frames.sh small_window 150 "Windowwidth = 300")
+  desktop_test(frames_fullscreen chromaweave-test frames.sh fullscreen 40,300 "Windowed = 0")
+else()
+  message(STATUS "desktop frame tests not added: they need chromaweave-test (CW_BUILD_TEST_PROGRAMS)")
+endif()
 # No X server at all for this one.
 add_test(NAME desktop_no_display
   COMMAND ${CW_DESKTOP_TESTS}/no_display.sh $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS})

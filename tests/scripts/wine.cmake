@@ -1,26 +1,33 @@
-# chromaweave.exe (the Windows preset's build) under Wine on private Xvfb
-# servers: the window, its size, the art on screen, Escape and Alt+F4, the
-# switch to the full screen and back, the display failure's message box,
-# the preferences file, and the real Direct3D device's frames against the
-# software device's. Build the Windows program first:
+# The Windows preset's programs under Wine on private Xvfb servers:
+# chromaweave.exe for the window, its size, the art on screen, Escape and
+# Alt+F4, the switch to the full screen and back, the display failure's
+# message box and the preferences file; chromaweave-test.exe (the same
+# program with the test switches) for the real Direct3D device's frames
+# against the software device's. Both come from the Windows build named by
+# CW_WINDOWS_BUILD_DIR, which the linux and sanitize presets set to the
+# windows preset's folder. Build it first:
 #   cmake --preset windows && cmake --build --preset windows
 # The tests skip (status 77) only when Wine is not installed.
-if(DEFINED ENV{CW_WINDOWS_EXE})
-  set(cw_default_exe $ENV{CW_WINDOWS_EXE})
-else()
-  set(cw_default_exe ${PROJECT_SOURCE_DIR}/build/windows/platform/win32/chromaweave.exe)
+set(CW_WINDOWS_BUILD_DIR "" CACHE PATH
+  "Build folder of the Windows programs the Wine tests run (the windows preset's)")
+if(NOT CW_WINDOWS_BUILD_DIR)
+  message(STATUS "Wine tests not added: CW_WINDOWS_BUILD_DIR names no Windows build")
+  return()
 endif()
-set(CW_WINDOWS_EXE ${cw_default_exe} CACHE FILEPATH "chromaweave.exe for the Wine tests")
+set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe)
+set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
 
 # The software device's side of the frame comparison.
 add_executable(cw-wine-fidelity ${PROJECT_SOURCE_DIR}/tests/wine/fidelity/wine_fidelity.cpp)
-target_link_libraries(cw-wine-fidelity PRIVATE cw_headless chromaweave_core cw_warnings)
+target_link_libraries(cw-wine-fidelity PRIVATE cw_headless cw_test_hooks chromaweave_core
+  cw_warnings)
 
 set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
 set(cw_wine_env
   CW_WINDOWS_EXE=${CW_WINDOWS_EXE}
+  CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
   CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # chromaweave.exe under Wine on a private X server, driven as a person would:
 # xdotool for keys and clicks, xwininfo for window sizes, ImageMagick for
-# screenshots.
+# screenshots. The scenarios that need the test switches run
+# chromaweave-test.exe, the same program with them; the others run the
+# program as it is shipped.
 #
 #   wine-test.sh setup       makes the shared Wine prefix (wineboot, once per run)
 #   wine-test.sh cleanup     removes it
@@ -9,17 +11,16 @@
 #                            window, window_width, toggle, display_failure,
 #                            preferences, fidelity
 #
-# Environment: CW_WINDOWS_EXE (the program; default build/windows/...),
-# CW_WINE_TEMPLATE (the shared prefix), CW_FIDELITY (the cw-wine-fidelity
-# tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a folder that keeps
-# screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
+# Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
+# shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe) and
+# CW_WINDOWS_TEST_EXE (chromaweave-test.exe); CW_FIDELITY (the
+# cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
+# folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
 # Exits 77 (skipped) when Wine is not installed.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=$(cd "$here/../.." && pwd)
-exe=${CW_WINDOWS_EXE:-$source_dir/build/windows/platform/win32/chromaweave.exe}
-template=${CW_WINE_TEMPLATE:-$source_dir/build/linux/tests/wine-prefix}
+template=${CW_WINE_TEMPLATE:?CW_WINE_TEMPLATE names the shared Wine prefix}
 artifacts=${CW_WINE_ARTIFACTS:-}
 screen_w=1280
 screen_h=1024
@@ -85,7 +86,10 @@ case ${1:-} in
     ;;
   *)
     scenario=$1
-    [ -f "$exe" ] || fail "no $exe: build it first (cmake --preset windows && cmake --build --preset windows)"
+    for exe in "${CW_WINDOWS_EXE:?CW_WINDOWS_EXE names chromaweave.exe}" \
+      "${CW_WINDOWS_TEST_EXE:?CW_WINDOWS_TEST_EXE names chromaweave-test.exe}"; do
+      [ -f "$exe" ] || fail "no $exe: build it first (cmake --preset windows && cmake --build --preset windows)"
+    done
     [ -f "$template/system.reg" ] || make_template
     work=$(mktemp -d "${TMPDIR:-/tmp}/cw-wine-$scenario.XXXXXX")
     cleanup() {
@@ -120,10 +124,15 @@ keep() {  # keep a file for whoever looks at the run afterwards
 }
 
 # Starts the program from a copy of the .exe in the current run folder, the
-# way a user would start the one file.
+# way a user would start the one file: chromaweave.exe, or with "test"
+# first chromaweave-test.exe.
 start_program() {
-  cp "$exe" "$run/chromaweave.exe"
-  (cd "$run" && exec wine chromaweave.exe >"$work/wine.log" 2>&1) &
+  local exe=$CW_WINDOWS_EXE
+  [ "${1:-}" = test ] && exe=$CW_WINDOWS_TEST_EXE
+  local name
+  name=$(basename "$exe")
+  cp "$exe" "$run/$name"
+  (cd "$run" && exec wine "$name" >"$work/wine.log" 2>&1) &
   pid=$!
 }
 
@@ -401,31 +410,33 @@ scenario_preferences() {
 }
 
 # The real Direct3D 7 device's frame against the software device's frame of
-# the same seed and rendered frame. The cases are chosen from the art's
-# traces: the logo at nearly full strength over three young layers (7, 4);
-# all three blend modes over keyed images with the logo fading (13, 200);
-# all three blend modes without the logo (4, 300); and the letterboxed full
-# screen at scale 2.5 (10, 150).
+# the same seed and presentation. The cases are chosen from the art's
+# traces (a window shows its n-th rendered frame at presentation n + 1, the
+# full screen at n + 4, after its three clearing flips): the logo at nearly
+# full strength over three young layers (7, 5); all three blend modes over
+# keyed images with the logo fading (13, 201); all three blend modes without
+# the logo (4, 301); and the letterboxed full screen at scale 2.5 (10, 154).
+# The capture ends the program through its shut-down, so its status is 0.
 scenario_fidelity() {
   local tool=${CW_FIDELITY:?CW_FIDELITY names the cw-wine-fidelity tool}
   local min=${CW_FIDELITY_MIN_SHARE:-0}
-  local seed render mode code name
-  for case in "7 4 window" "13 200 window" "4 300 window" "10 150 fullscreen"; do
-    read -r seed render mode <<<"$case"
+  local seed present mode code name
+  for case in "7 5 window" "13 201 window" "4 301 window" "10 154 fullscreen"; do
+    read -r seed present mode <<<"$case"
     if [ "$mode" = fullscreen ]; then settings "Windowed = 0"; else rm -f "$run/settings.ini"; fi
-    rm -f "$run/capture.bmp"
-    CHROMAWEAVE_TEST_SEED=$seed CHROMAWEAVE_TEST_CAPTURE=capture.bmp \
-      CHROMAWEAVE_TEST_CAPTURE_STEP=$render CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 start_program
+    rm -f "$run/capture.png"
+    CHROMAWEAVE_TEST_SEED=$seed CHROMAWEAVE_TEST_CAPTURE=capture.png \
+      CHROMAWEAVE_TEST_CAPTURE_STEP=$present CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 start_program test
     wait_exit 180
     [ "$exit_code" = 0 ] || fail "capture run ended with $exit_code"
-    [ -s "$run/capture.bmp" ] || fail "no capture for seed $seed, frame $render"
-    say "seed $seed, rendered frame $render, $mode:"
-    name=$work/fidelity-$seed-$render
+    [ -s "$run/capture.png" ] || fail "no capture for seed $seed, presentation $present"
+    say "seed $seed, presentation $present, $mode:"
+    name=$work/fidelity-$seed-$present
     code=0
-    (cd "$run" && "$tool" --capture capture.bmp --seed "$seed" --render "$render" \
+    (cd "$run" && "$tool" --capture capture.png --seed "$seed" --present "$present" \
       --out "$name" --min-share "$min") || code=$?
     for f in "$name"-*.png; do [ -f "$f" ] && keep "$f"; done
-    [ "$code" = 0 ] || fail "frames differ too much for seed $seed, frame $render"
+    [ "$code" = 0 ] || fail "frames differ too much for seed $seed, presentation $present"
   done
 }
 

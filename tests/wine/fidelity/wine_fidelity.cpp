@@ -1,27 +1,34 @@
-// Compares a frame of the real Direct3D 7 device (captured by chromaweave.exe
-// under Wine with its test switches) with the software device's frame of the
-// same seed, settings and rendered frame, run here on the headless platform.
+// Compares a frame of the real Direct3D 7 device (captured by
+// chromaweave-test.exe under Wine with the test switches) with the software
+// device's frame of the same seed, settings and presentation, run here on
+// the headless platform.
 //
-//   cw-wine-fidelity --capture FILE.bmp --seed N --render S
+//   cw-wine-fidelity --capture FILE.png --seed N --present S
 //                    [--tolerance T] [--min-share X] [--out PREFIX]
 //
-// Both runs read settings.ini from the current folder and use a clock that
-// moves only by the program's sleeps, so the art and the logo fade are the
-// same. Prints the share of pixels whose channels all lie within ±T (default
-// 2) and where the others lie, so a mismatch can be traced to pixel centres,
-// blend rounding, the colour key or filtering. Exits 1 when the share is
-// below X (default 0: report only), 2 on a usage or input error.
+// Both runs read settings.ini from the current folder and use the headless
+// platform's virtual clock (on Wine through CHROMAWEAVE_TEST_VIRTUAL_CLOCK),
+// so the art and the logo fade are the same; both frames are captured by
+// the same TestHooksPlatform, as the S-th presentation is about to be
+// shown. Writes PREFIX-direct3d.png, PREFIX-software.png and, where they
+// differ, PREFIX-diff.png (PREFIX defaults to "fidelity"). Prints the share
+// of pixels whose channels all lie within ±T (default 2) and where the
+// others lie, so a mismatch can be traced to pixel centres, blend rounding,
+// the colour key or filtering. Exits 1 when the share is below X (default 0:
+// report only), 2 on a usage or input error.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/test_hooks_platform.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/soft/png_writer.h"
+#include "shell/program.h"
 #include "shell/shell.h"
 
 namespace {
@@ -29,92 +36,39 @@ namespace {
 struct Options {
     std::string capture;
     std::uint64_t seed = 1;
-    long render = 1;
+    long present = 1;
     int tolerance = 2;
     double min_share = 0.0;
-    std::string out;
+    std::string out = "fidelity";
 };
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top down
-    cw::FrameView view() const { return cw::FrameView{pixels.data(), width, height, width}; }
-};
-
-std::uint32_t read_le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
-    return v;
-}
-
-// The 24-bit uncompressed BMP the win32 capture writes (bottom-up or top-down).
-bool read_bmp(const std::string& path, Image& out) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)), {});
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
-    const std::uint32_t offset = read_le(b, 10, 4);
-    const auto width = static_cast<std::int32_t>(read_le(b, 18, 4));
-    const auto height = static_cast<std::int32_t>(read_le(b, 22, 4));
-    if (read_le(b, 28, 2) != 24 || read_le(b, 30, 4) != 0 || width <= 0 || height == 0 ||
-        width > 16384 || height > 16384 || height < -16384)
-        return false;
-    const int rows = height < 0 ? -height : height;
-    const std::size_t row_size = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    if (offset + row_size * static_cast<std::size_t>(rows) > b.size()) return false;
-    out.width = width;
-    out.height = rows;
-    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
-    for (int y = 0; y < rows; ++y) {
-        const int file_row = height < 0 ? y : rows - 1 - y;
-        const std::size_t at = offset + row_size * static_cast<std::size_t>(file_row);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t p = at + static_cast<std::size_t>(x) * 3;
-            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                       static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(b[p]) |
-                                                      static_cast<std::uint32_t>(b[p + 1]) << 8 |
-                                                      static_cast<std::uint32_t>(b[p + 2]) << 16;
-        }
-    }
-    return true;
-}
-
-// The software device's frame: the program on the headless platform, with
-// the frame limit off so that, as on the win32 side, only sleeps move the clock.
-bool render_headless(const Options& o, Image& out) {
+// The software device's frame: the program on the headless platform with
+// its own virtual clock and the seed, captured by the test switches' own
+// capture at the same presentation as on Wine.
+bool render_headless(const Options& o, const std::string& path, cw::PngImage& out) {
     cw::HeadlessOptions options;
     options.desktop_width = 1280;
     options.desktop_height = 1024;
     options.random_seed = o.seed;
-    options.windowed_frame_limit = false;
+    options.keyboard_available = true;
     options.echo_message_boxes = true;
-    cw::HeadlessPlatform platform(options);
-    cw::Program program(&platform);
-    bool got = false;
+    cw::HeadlessPlatform headless(options);
+    cw::test::TestHooks hooks;
+    hooks.capture_path = path;
+    hooks.capture_steps = {static_cast<int>(o.present)};
+    cw::test::TestHooksPlatform platform(headless, hooks, [] { return std::string("software"); });
+    auto program = std::make_unique<cw::Program>(&platform);  // large: on the heap
+    std::remove(path.c_str());
     try {
-        cw::start_program(program);
-        long renders = 0;
-        for (long step = 0; step < 100000 && program.shell.quit_requested == 0; ++step) {
-            cw::run_frame(program);
-            if (program.shell.render_this_frame == 0) continue;
-            if (++renders < o.render) continue;
-            const cw::FrameView frame = platform.back_buffer();
-            out.width = frame.width;
-            out.height = frame.height;
-            out.pixels.resize(static_cast<std::size_t>(frame.width) *
-                              static_cast<std::size_t>(frame.height));
-            for (int y = 0; y < frame.height; ++y)
-                for (int x = 0; x < frame.width; ++x)
-                    out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                               static_cast<std::size_t>(x)] = frame.at(x, y);
-            got = frame.pixels != nullptr;
-            break;
-        }
-        cw::shut_down_program(program);
-        cw::end_process(program);
+        cw::start_program(*program);
+        // Two steps a presentation at most; the capture ends the program.
+        for (long step = 0; step < 2 * o.present + 10 && program->shell.quit_requested == 0; ++step)
+            cw::run_frame(*program);
+        cw::shut_down_program(*program);
+        cw::end_process(*program);
     } catch (const cw::ProcessExit&) {
     }
-    return got;
+    return cw::read_png_rgb(path, out);
 }
 
 int channel_difference(std::uint32_t a, std::uint32_t b) {
@@ -136,8 +90,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.capture = value;
         else if (arg == "--seed")
             o.seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--render")
-            o.render = std::strtol(value, nullptr, 10);
+        else if (arg == "--present")
+            o.present = std::strtol(value, nullptr, 10);
         else if (arg == "--tolerance")
             o.tolerance = std::atoi(value);
         else if (arg == "--min-share")
@@ -147,7 +101,8 @@ bool parse(int argc, char** argv, Options& o) {
         else
             return false;
     }
-    return !o.capture.empty() && o.render >= 1 && o.tolerance >= 0;
+    return !o.capture.empty() && !o.out.empty() && o.present >= 1 && o.present <= 100000000 &&
+           o.tolerance >= 0;
 }
 
 }  // namespace
@@ -156,27 +111,23 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fputs(
-            "usage: cw-wine-fidelity --capture FILE.bmp --seed N --render S "
+            "usage: cw-wine-fidelity --capture FILE.png --seed N --present S "
             "[--tolerance T] [--min-share X] [--out PREFIX]\n",
             stderr);
         return 2;
     }
-    Image wine;
-    if (!read_bmp(o.capture, wine)) {
-        std::fprintf(stderr, "cw-wine-fidelity: %s is not a 24-bit BMP capture\n",
-                     o.capture.c_str());
+    cw::PngImage wine;
+    if (!cw::read_png_rgb(o.capture, wine)) {
+        std::fprintf(stderr, "cw-wine-fidelity: %s is not a PNG capture\n", o.capture.c_str());
         return 2;
     }
-    Image soft;
-    if (!render_headless(o, soft)) {
-        std::fputs("cw-wine-fidelity: the headless run drew no such frame\n", stderr);
+    cw::PngImage soft;
+    if (!render_headless(o, o.out + "-software.png", soft)) {
+        std::fputs("cw-wine-fidelity: the headless run showed no such presentation\n", stderr);
         return 2;
     }
-    if (!o.out.empty()) {
-        cw::write_png_rgb(o.out + "-direct3d.png", wine.view());
-        cw::write_png_rgb(o.out + "-software.png", soft.view());
-        cw::compare_frames(wine.view(), soft.view(), o.out + "-diff.png");
-    }
+    cw::write_png_rgb(o.out + "-direct3d.png", wine.view());
+    cw::compare_frames(wine.view(), soft.view(), o.out + "-diff.png");
     if (wine.width != soft.width || wine.height != soft.height) {
         std::printf("sizes differ: Direct3D %dx%d, software %dx%d\n", wine.width, wine.height,
                     soft.width, soft.height);
@@ -231,8 +182,8 @@ int main(int argc, char** argv) {
         }
     }
     const double share = static_cast<double>(within) / static_cast<double>(total);
-    std::printf("frame %dx%d, seed %llu, rendered frame %ld\n", w, h,
-                static_cast<unsigned long long>(o.seed), o.render);
+    std::printf("frame %dx%d, seed %llu, presentation %ld\n", w, h,
+                static_cast<unsigned long long>(o.seed), o.present);
     std::printf("within +-%d per channel: %.4f%% (%ld of %ld); exact: %.4f%%\n", o.tolerance,
                 100.0 * share, within, total,
                 100.0 * static_cast<double>(exact) / static_cast<double>(total));

@@ -1,10 +1,10 @@
-#include "platform/desktop/test_hooks.h"
+#include "hosts/test_hooks.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
-namespace cw::desktop {
+namespace cw::test {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string TestHooks::capture_file(int step) const {
     if (capture_steps.size() <= 1) return capture_path;
     std::string stem = capture_path, extension;
     const std::size_t dot = stem.rfind('.');
-    const std::size_t slash = stem.rfind('/');
+    const std::size_t slash = stem.find_last_of("/\\");  // either system's folders
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         extension = stem.substr(dot);
         stem.resize(dot);
@@ -34,7 +34,7 @@ std::string TestHooks::capture_file(int step) const {
     return file;
 }
 
-TestHooks read_test_hooks(const char* (*lookup)(const char* name)) {
+TestHooks read_test_hooks(const EnvironmentLookup& lookup) {
     TestHooks hooks;
     auto text = [&](const char* name) {
         const char* value = lookup(name);
@@ -42,6 +42,7 @@ TestHooks read_test_hooks(const char* (*lookup)(const char* name)) {
     };
     std::uint64_t seed = 0;
     if (parse_unsigned(text("CHROMAWEAVE_TEST_SEED"), seed)) hooks.seed = seed;
+    hooks.virtual_clock = text("CHROMAWEAVE_TEST_VIRTUAL_CLOCK") == "1";
 
     hooks.capture_path = text("CHROMAWEAVE_TEST_CAPTURE");
     const std::string steps = text("CHROMAWEAVE_TEST_CAPTURE_STEP");
@@ -62,4 +63,4 @@ TestHooks read_test_hooks(const char* (*lookup)(const char* name)) {
     return hooks;
 }
 
-}  // namespace cw::desktop
+}  // namespace cw::test
