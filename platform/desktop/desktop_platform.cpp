@@ -13,21 +13,11 @@
 #include <memory>
 
 #include "platform/desktop/x_errors.h"
+#include "platform/splitmix64.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 
 namespace cw::desktop {
-
-namespace {
-
-std::uint64_t mix64(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-}  // namespace
 
 DesktopPlatform::DesktopPlatform() = default;
 

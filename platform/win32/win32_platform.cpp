@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/splitmix64.h"
 #include "platform/win32/win32_device.h"
 
 namespace cw {
@@ -49,14 +50,6 @@ bool window_of_this_process(HWND hwnd) {
     DWORD process = 0;
     GetWindowThreadProcessId(hwnd, &process);
     return process == GetCurrentProcessId();
-}
-
-std::uint64_t mix64(std::uint64_t x) {
-    // splitmix64's finaliser: spreads a few changing bits over the whole word.
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
 }
 
 }  // namespace
