@@ -1,13 +1,6 @@
 #include "fake/faulty_platform.h"
 
-#include <cstdlib>
-
 namespace cw::test {
-
-void FaultyPlatform::exit_process(int code) {
-    inner_.exit_process(code);
-    std::abort();  // a platform whose exit returned
-}
 
 bool FaultyPlatform::display_open_windowed(int width, int height) {
     if (faults.display_open_refused(true, width, height)) width = height = 0;

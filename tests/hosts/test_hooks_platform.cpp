@@ -26,17 +26,12 @@ constexpr std::uint8_t kKeyDown = 0x80;
 
 TestHooksPlatform::TestHooksPlatform(Platform& inner, TestHooks hooks,
                                      std::function<std::string()> device_name)
-    : inner_(inner), hooks_(std::move(hooks)), device_name_(std::move(device_name)) {}
+    : ForwardingPlatform(inner), hooks_(std::move(hooks)), device_name_(std::move(device_name)) {}
 
 void TestHooksPlatform::end_services() {
     inner_.end_services();
     display_ = DisplayKind::none;
     have_windowed_present_ = false;
-}
-
-void TestHooksPlatform::exit_process(int code) {
-    inner_.exit_process(code);
-    std::abort();  // a platform whose exit returned
 }
 
 // --- the clock -------------------------------------------------------------------

@@ -20,12 +20,12 @@
 #include <functional>
 #include <string>
 
+#include "fake/forwarding_platform.h"
 #include "hosts/test_hooks.h"
-#include "platform/platform.h"
 
 namespace cw::test {
 
-class TestHooksPlatform final : public Platform {
+class TestHooksPlatform final : public ForwardingPlatform {
 public:
     // `device_name`, when given, names what draws the open display in the
     // line each capture writes to standard error.
@@ -34,58 +34,18 @@ public:
 
     const TestHooks& hooks() const { return hooks_; }
 
-    void start_services() override { inner_.start_services(); }
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
-    void desktop_size(int& width, int& height) override { inner_.desktop_size(width, height); }
-    bool composition_load() override { return inner_.composition_load(); }
-    bool composition_has_switch() override { return inner_.composition_has_switch(); }
-    void composition_enable(bool enable) override { inner_.composition_enable(enable); }
-    void composition_free() override { inner_.composition_free(); }
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
     std::uint64_t counter_now() override;
     std::uint64_t counter_frequency() override;
-    void timer_begin_period(std::uint32_t ms) override { inner_.timer_begin_period(ms); }
-    void timer_end_period(std::uint32_t ms) override { inner_.timer_end_period(ms); }
-    void window_open(int client_width, int client_height, const char* title) override {
-        inner_.window_open(client_width, client_height, title);
-    }
-    void window_close() override { inner_.window_close(); }
     int window_fetch_event() override;
-    bool window_is_foreground() override { return inner_.window_is_foreground(); }
     bool display_open_windowed(int width, int height) override;
     bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
                                  int vsync_mode, int refresh_rate) override;
     void display_close() override;
-    void display_clear(std::uint32_t rgb) override { inner_.display_clear(rgb); }
     void display_present() override;
-    bool display_is_active() override { return inner_.display_is_active(); }
-    void display_send_minimise() override { inner_.display_send_minimise(); }
-    int cursor_show(bool show) override { return inner_.cursor_show(show); }
-    void message_box(const char* title, const char* text) override {
-        inner_.message_box(title, text);
-    }
-    Device* display_device() override { return inner_.display_device(); }
-    bool keyboard_setup() override { return inner_.keyboard_setup(); }
-    void keyboard_acquire() override { inner_.keyboard_acquire(); }
     bool keyboard_read(std::uint8_t (&keys)[256]) override;
-    bool mouse_button(int button) override { return inner_.mouse_button(button); }
-    void pointer_desktop(int& x, int& y) override { inner_.pointer_desktop(x, y); }
-    void pointer_client(int& x, int& y) override { inner_.pointer_client(x, y); }
-    void pointer_set(int x, int y) override { inner_.pointer_set(x, y); }
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override {
-        return inner_.file_read_all(path, out);
-    }
-    PlatformFile* file_create(const std::string& path) override { return inner_.file_create(path); }
-    bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
-                               std::size_t size) override {
-        return inner_.file_replace_contents(file, data, size);
-    }
-    void file_close(PlatformFile* file) override { inner_.file_close(file); }
-    bool user_data_root(std::string& out) override { return inner_.user_data_root(out); }
-    char path_separator() override { return inner_.path_separator(); }
-    void create_directory(const std::string& path) override { inner_.create_directory(path); }
     std::uint64_t random_seed() override;
 
 private:
@@ -93,7 +53,6 @@ private:
 
     void capture_presentation();
 
-    Platform& inner_;
     TestHooks hooks_;
     std::function<std::string()> device_name_;
 
