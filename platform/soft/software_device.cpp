@@ -388,9 +388,13 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     const std::uint32_t diffuse = v[0].diffuse;
     const bool add_only = pipe.dst == kOne;
     const SpanKernels& kernel = span_kernels();
+    // A plain copy: compilers before C++20's rules (clang before 16, which
+    // the web build uses) cannot capture a structured binding.
+    const int first_column = px0;
     auto blend_rows = [&](int row_begin, int row_end) {
         for (int y = row_begin; y < row_end; ++y) {
-            std::uint32_t* dst = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
+            std::uint32_t* dst =
+                target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + first_column;
             if (add_only)
                 kernel.add(dst, P, n);
             else
