@@ -156,9 +156,9 @@ void update_art(Program& p) {
         sh.quit_requested = 1;
     }
 
-    // A click switches the display; in a window only a click on our own
-    // client area while we are in front counts.
-    if (p.input.button1_pressed != 0) {
+    // A click switches the display (unless the host keeps it as it is); in a
+    // window only a click on our own client area while we are in front counts.
+    if (p.input.button1_pressed != 0 && p.host.toggle) {
         if (sh.windowed == 0) {
             sh.display_request = 1;
         } else {

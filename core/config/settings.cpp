@@ -1,5 +1,6 @@
 // settings.ini is read once at start-up into the variables of the parts that
-// use the values; preferences.ini is written at exit, and holds nothing.
+// use the values: the one in the current folder, else the one in the
+// per-user folder. preferences.ini is written at exit, and holds nothing.
 #include "config/settings.h"
 
 #include <cstddef>
@@ -30,23 +31,48 @@ void create_folder(Program& p, std::string path) {
     p.platform->create_directory(path);
 }
 
+// The per-user folder (the maker's folder in the per-user root); false when
+// the system gives no usable root, so that nothing lands at the top of a drive.
+bool user_folder(Program& p, std::string& folder) {
+    std::string root;
+    if (!p.platform->user_data_root(root) || root.empty() || root.size() > kMaxRootLength)
+        return false;
+    folder = root + p.platform->path_separator() + kMakerFolder;
+    return true;
+}
+
 std::string decide_preferences_path(Program& p) {
     if (p.config.store_user_data_locally != 0) return kPreferencesFile;
-    std::string root;
-    // Without a usable per-user folder the preferences stay in the current
-    // directory rather than landing at the top of the drive.
-    if (!p.platform->user_data_root(root) || root.empty() || root.size() > kMaxRootLength)
-        return kPreferencesFile;
-    const char separator = p.platform->path_separator();
-    std::string folder = root + separator + kMakerFolder;
+    std::string folder;
+    if (!user_folder(p, folder)) return kPreferencesFile;
     create_folder(p, folder);
-    return folder + separator + kPreferencesFile;
+    return folder + p.platform->path_separator() + kPreferencesFile;
+}
+
+// What a host asks for comes after the settings and wins over them.
+void apply_host(Program& p) {
+    const HostOptions& host = p.host;
+    if (host.fullscreen_only) p.shell.windowed = 0;
+    if (host.window_width > 0 && host.window_height > 0) p.shell.windowed = 1;
 }
 
 }  // namespace
 
+std::string user_settings_path(Program& p) {
+    std::string folder;
+    if (!user_folder(p, folder)) return {};
+    return folder + p.platform->path_separator() + kSettingsFile;
+}
+
 void load_settings(Program& p) {
+    // A started program's current folder is often not its own (the desktop
+    // menu starts it in the home folder, a screen saver in the system
+    // folder): without a settings.ini there, the per-user one is read.
     ini_open(p, kSettingsFile);
+    if (!p.config.ini.active) {
+        const std::string user_settings = user_settings_path(p);
+        if (!user_settings.empty()) ini_open(p, user_settings);
+    }
 
     InputState& in = p.input;
     in.Cursorspeed = ini_read_float(p, "Cursorspeed", 2.5f);
@@ -75,6 +101,7 @@ void load_settings(Program& p) {
 
     ini_close(p);
 
+    apply_host(p);
     p.config.preferences_path = decide_preferences_path(p);
 }
 

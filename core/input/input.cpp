@@ -209,7 +209,7 @@ void read_keyboard(Program& p) {
     // up re-arms it. The key's button 1 does not count as a click.
     if (key_down(p, DIK_RETURN)) {
         in.button1_down = 0;
-        if (sh.display_request == 0) sh.display_request = 1;
+        if (sh.display_request == 0 && p.host.toggle) sh.display_request = 1;
     } else {
         sh.display_request = 0;
     }
@@ -224,6 +224,35 @@ void read_keyboard(Program& p) {
     if (key_down(p, DIK_F4)) sh.quit_requested = 1;
 }
 
+namespace {
+
+// A host that ends the program at the first sign of a user (a screen
+// saver): a key, a button, or the pointer moving further than the slack
+// from where it was first seen. The first report is where it starts, not
+// a movement.
+void end_on_user(Program& p) {
+    InputState& in = p.input;
+    Platform& pf = *p.platform;
+    bool seen = false;
+    if (in.keys_readable)
+        for (std::uint8_t key : in.keys) seen = seen || (key & 0x80) != 0;
+    if (pf.mouse_button(1) || pf.mouse_button(2)) seen = true;
+    int x = 0, y = 0;
+    pf.pointer_desktop(x, y);
+    if (!in.host_pointer_seen) {
+        in.host_pointer_seen = true;
+        in.host_pointer_x = x;
+        in.host_pointer_y = y;
+    }
+    const std::int64_t dx = std::int64_t{x} - in.host_pointer_x;
+    const std::int64_t dy = std::int64_t{y} - in.host_pointer_y;
+    const std::int64_t slack = p.host.end_on_input_slack;
+    if (dx * dx + dy * dy > slack * slack) seen = true;
+    if (seen) p.shell.quit_requested = 1;
+}
+
+}  // namespace
+
 void read_input(Program& p) {
     InputState& in = p.input;
     Platform& pf = *p.platform;
@@ -235,7 +264,22 @@ void read_input(Program& p) {
     in.button1_down = in.button2_down = 0;
     in.move_x = in.move_y = 0.0f;
 
+    // A host that owns the input leaves the program none: no key, no
+    // button, no pointer.
+    if (!p.host.input) {
+        in.button1_pressed = in.button2_pressed = 0;
+        in.escape_pressed = in.escape_held = 0;
+        return;
+    }
+
     read_keyboard(p);
+    if (p.host.end_on_input_slack > 0) {
+        end_on_user(p);
+        if (p.shell.quit_requested != 0) {
+            in.button1_pressed = in.button2_pressed = 0;
+            return;
+        }
+    }
 
     // The physical buttons, after the keys so that Alt+Return cannot cancel a click.
     if (pf.mouse_button(1)) in.button1_down = 1;

@@ -24,6 +24,9 @@ struct InputState {
     float cursor_x, cursor_y;
     std::int32_t last_pointer_x, last_pointer_y;
     std::int32_t client_origin_x, client_origin_y;
+    // Where the pointer was first seen, for a host that ends on its moving.
+    bool host_pointer_seen;
+    std::int32_t host_pointer_x, host_pointer_y;
 
     // keyboard device
     KeyboardState keyboard;

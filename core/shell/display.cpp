@@ -134,6 +134,10 @@ void compute_display_geometry(Program& p) {
             d.internal_aspect = d.display_aspect;
             break;
     }
+    // A window a host gives is filled: the picture takes its shape.
+    if (p.host.window_width > 0 && p.host.window_height > 0)
+        d.internal_aspect =
+            static_cast<float>(p.host.window_width) / static_cast<float>(p.host.window_height);
     // The quotient is a float first and only then rounded.
     const float view_height = 512.0f / d.internal_aspect;
     d.view_height = round_to_int32(static_cast<double>(view_height));
@@ -144,7 +148,10 @@ void open_display(Program& p) {
     compute_display_geometry(p);
     // A window width of 0 or less has no client area; the height follows it
     // to 0 rather than going negative, and the platform refuses the display.
-    if (d.window_width <= 0) {
+    if (p.host.window_width > 0 && p.host.window_height > 0) {
+        d.window_width = p.host.window_width;
+        d.window_height = p.host.window_height;
+    } else if (d.window_width <= 0) {
         d.window_height = 0;
     } else {
         d.window_height = round_to_int32(static_cast<double>(d.window_width) /

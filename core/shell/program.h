@@ -9,6 +9,7 @@
 #include "input/input_state.h"
 #include "platform/platform.h"
 #include "render/renderer_state.h"
+#include "shell/host.h"
 #include "shell/shell_state.h"
 
 namespace cw {
@@ -19,6 +20,7 @@ struct Program {
     Program& operator=(const Program&) = delete;
 
     Platform* platform;
+    HostOptions host{};  // set by the entry point before the program starts
     ShellState shell{};
     DisplayState display{};
     ConfigState config{};

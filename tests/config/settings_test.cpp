@@ -66,7 +66,10 @@ TEST_F(Settings, WithoutAFileEveryKeyTakesItsDefault) {
     load_settings(p);
     for (const Key& k : kKeys) EXPECT_EQ(k.get(p), k.default_value) << k.name;
     EXPECT_EQ(p.config.preferences_path, "preferences.ini");
-    EXPECT_EQ(fake.calls_starting("file_"), std::vector<std::string>{"file_read_all settings.ini"});
+    // The current folder's, then the per-user folder's; neither is there.
+    EXPECT_EQ(fake.calls_starting("file_"),
+              (std::vector<std::string>{"file_read_all settings.ini",
+                                        "file_read_all /home/user/.config/Quillmoor/settings.ini"}));
     EXPECT_EQ(fake.count("create_directory"), 0);
     EXPECT_FALSE(p.config.ini.current);
 }
@@ -213,6 +216,55 @@ TEST_F(Settings, UnusableUserDataRootKeepsPreferencesLocal) {
             EXPECT_EQ(p.config.preferences_path, max_root + "/Quillmoor/preferences.ini");
         }
     }
+}
+
+// Without a settings.ini in the current folder the per-user one is read;
+// one in the current folder wins, even an empty one.
+TEST_F(Settings, TheUserFolderHoldsTheSettingsWhenTheCurrentFolderHasNone) {
+    const std::string user = "/home/user/.config/Quillmoor/settings.ini";
+    struct Case {
+        const char* name;
+        const char* local;  // null: no settings.ini here
+        const char* user_file;
+        bool has_root;
+        int windowed;
+    };
+    const Case cases[] = {
+        {"only the user's", nullptr, "Windowed = 0\r\n", true, 0},
+        {"the current folder's wins", "Windowed = 1\r\n", "Windowed = 0\r\n", true, 1},
+        {"an empty one here wins too", "", "Windowed = 0\r\n", true, 1},
+        {"no per-user folder", nullptr, "Windowed = 0\r\n", false, 1},
+        {"neither", nullptr, nullptr, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform f;
+        if (c.local != nullptr) f.files["settings.ini"] = bytes(c.local);
+        if (c.user_file != nullptr) f.files[user] = bytes(c.user_file);
+        f.has_user_data_root = c.has_root;
+        Program p{&f};
+        load_settings(p);
+        EXPECT_EQ(p.shell.windowed, c.windowed);
+        EXPECT_EQ(user_settings_path(p), c.has_root ? user : "");
+        EXPECT_TRUE(f.written.empty());  // reading never writes
+    }
+}
+
+// A host's demands come after the settings and win over them.
+TEST_F(Settings, TheHostWinsOverTheSettings) {
+    FakePlatform f;
+    f.files["settings.ini"] = bytes("Windowed = 1\r\n");
+    Program saver{&f};
+    saver.host.fullscreen_only = true;
+    load_settings(saver);
+    EXPECT_EQ(saver.shell.windowed, 0);
+
+    f.files["settings.ini"] = bytes("Windowed = 0\r\n");
+    Program preview{&f};
+    preview.host.window_width = 152;
+    preview.host.window_height = 112;
+    load_settings(preview);
+    EXPECT_EQ(preview.shell.windowed, 1);
 }
 
 }  // namespace

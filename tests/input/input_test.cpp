@@ -640,5 +640,66 @@ TEST_F(InputTest, HugeOrBrokenCursorspeedKeepsTheCursorFinite) {
     EXPECT_EQ(p.input.cursor_x, 512.0f);
 }
 
+// A screen saver ends at the first sign of a user: any key, any button, or
+// the pointer moving beyond the slack from where it was first seen (the
+// first report is the start, not a movement). Nothing toggles meanwhile.
+TEST_F(InputTest, AScreenSaverHostEndsAtAKeyAButtonOrAMovedPointer) {
+    struct Case {
+        const char* name;
+        int key;  // 0: none
+        int button;
+        int move;  // pixels along x after the first step
+        bool ends;
+    };
+    const Case cases[] = {
+        {"still", 0, 0, 0, false},         {"one pixel", 0, 0, 1, false},
+        {"at the slack", 0, 0, 4, false},  {"twenty pixels", 0, 0, 20, true},
+        {"a key", 0x39, 0, 0, true},       {"the toggle's Alt+Return", DIK_RETURN, 0, 0, true},
+        {"button 1", 0, 1, 0, true},       {"button 2", 0, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakePlatform f;
+        Program saver{&f};
+        saver.host.fullscreen_only = true;
+        saver.host.toggle = false;
+        saver.host.end_on_input_slack = 4;
+        reset_input(saver);
+        setup_keyboard(saver);
+        saver.shell.display_request = 3;
+        f.desktop_x = 700, f.desktop_y = 300;  // wherever it happens to be at the start
+        read_input(saver);
+        EXPECT_EQ(saver.shell.quit_requested, 0);
+        f.desktop_x += c.move;
+        if (c.key != 0) {
+            f.set_key(DIK_LMENU, true);
+            f.set_key(c.key, true);
+        }
+        if (c.button != 0) f.button[c.button] = true;
+        read_input(saver);
+        read_input(saver);
+        EXPECT_EQ(saver.shell.quit_requested, c.ends ? 1 : 0);
+        EXPECT_NE(saver.shell.display_request, 1);  // never a toggle
+    }
+}
+
+// A host that owns the input (a preview, a foreign window) leaves the
+// program none: held keys, Escape and buttons do nothing, and nothing is read.
+TEST_F(InputTest, AHostThatOwnsTheInputLeavesTheProgramNone) {
+    p.host.input = false;
+    p.host.toggle = false;
+    hold({DIK_ESCAPE, DIK_LMENU, DIK_RETURN, kKeyZ});
+    fake.button[1] = true;
+    fake.clear_calls();
+    const int reads = fake.keyboard_reads;
+    for (int i = 0; i < 3; ++i) step();
+    settle();
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(p.input.escape_pressed, 0);
+    EXPECT_EQ(p.input.button1_pressed, 0);
+    EXPECT_EQ(p.shell.quit_requested, 0);
+    EXPECT_EQ(fake.keyboard_reads, reads);
+}
+
 }  // namespace
 }  // namespace cw

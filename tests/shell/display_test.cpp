@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "render/renderer.h"
 #include "shell_fixture.h"
 
 namespace cw::test {
@@ -95,6 +96,25 @@ TEST_F(DisplayTest, WindowHeightFollowsTheWidthAndStaysInRange) {
                                  std::to_string(k.height)),
                   1);
     }
+}
+
+// A window a host gives (a preview's, a foreign one) is opened at exactly
+// its size, whatever Windowwidth says, and the picture takes its shape.
+TEST_F(DisplayTest, AHostsWindowIsOpenedAtItsOwnSizeAndFilled) {
+    settings("Windowed = 0\r\nWindowwidth = 640\r\nInternalAspect = 7\r\n");
+    p.host.window_width = 152;
+    p.host.window_height = 112;
+    p.host.toggle = false;
+    start();
+    step();
+    EXPECT_EQ(fake.count("window_open 152 112"), 1);
+    EXPECT_EQ(fake.count("display_open_windowed 152 112"), 1);
+    EXPECT_FLOAT_EQ(p.display.internal_aspect, 152.0f / 112.0f);
+    // Filled: the picture's 512 units span the width, its height the window's.
+    compute_viewport(p);
+    EXPECT_EQ(p.render.draw_viewport.dwWidth, 152u);
+    EXPECT_EQ(p.render.draw_viewport.dwHeight, 112u);
+    EXPECT_FLOAT_EQ(p.render.scale_x * 512.0f / p.display.internal_aspect, 112.0f);
 }
 
 TEST_F(DisplayTest, ToggleFlipsWindowedInTwosComplement) {

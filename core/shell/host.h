@@ -1,0 +1,29 @@
+// How the program is hosted. By default it is itself: a window or the full
+// screen as the settings say, toggled by a click or Alt+Return, with its own
+// input. A backend's entry point may host it otherwise before run_program:
+// as a screen saver that owns the full screen and ends at the first sign of
+// a user, or inside a window that something else owns (a screen saver's
+// preview, a foreign window), which owns the input as well.
+#pragma once
+
+#include <cstdint>
+
+namespace cw {
+
+struct HostOptions {
+    // Full screen as Windowed = 0 gives it, whatever the settings say.
+    bool fullscreen_only = false;
+    // > 0: a window of exactly this client size, whatever the settings say;
+    // the picture takes the window's shape.
+    std::int32_t window_width = 0, window_height = 0;
+    // A click or Alt+Return switches between window and full screen.
+    bool toggle = true;
+    // The program reads the keyboard, the buttons and the pointer; without
+    // it the host owns them and nothing the user does reaches the art.
+    bool input = true;
+    // Any key, any button, or the pointer moving more than this many pixels
+    // from where it was first seen ends the program with status 0; 0 is off.
+    std::int32_t end_on_input_slack = 0;
+};
+
+}  // namespace cw
