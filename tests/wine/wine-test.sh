@@ -491,7 +491,7 @@ scenario_screen_saver() {
 # do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
 # that window is destroyed.
 scenario_saver_preview() {
-  local parent_pid parent_exit hwnd win colours
+  local parent_pid parent_exit hwnd win colours size
   cp "$CW_PREVIEW_PARENT" "$run/"
   (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
     2>"$work/parent.log") &
@@ -504,6 +504,20 @@ scenario_saver_preview() {
   [ -n "$hwnd" ] || fail "the preview's parent gave no window handle"
   win=$(find_window "Preview parent" 30) || fail "no window titled Preview parent"
   say "parent window $hwnd"
+  # The test program's capture of the 30th presentation: the picture is made
+  # at the parent's size; the capture then asks for the end.
+  CHROMAWEAVE_TEST_CAPTURE=preview-capture.png CHROMAWEAVE_TEST_CAPTURE_STEP=30 \
+    start_program test /p "$hwnd"
+  expect_exit 0 60
+  [ -s "$run/preview-capture.png" ] || fail "no capture of the preview"
+  keep "$run/preview-capture.png"
+  size=$(convert "$run/preview-capture.png" -format '%wx%h' info:)
+  colours=$(convert "$run/preview-capture.png" -format '%k' info:)
+  say "captured preview: $size, $colours colours"
+  [ "$size" = 152x112 ] || fail "the preview is drawn at $size, not at the parent's 152x112"
+  [ "$colours" -ge 64 ] || fail "the captured preview shows $colours colours, not the art"
+  kill -0 "$parent_pid" 2>/dev/null || fail "the parent ended with the test program"
+
   start_program scr /p "$hwnd"
   sleep 4
   kill -0 "$pid" 2>/dev/null || fail "/p $hwnd ended at once"
