@@ -573,6 +573,8 @@ scenario_saver_settings() {
   cp "$folder/settings.ini" "$work/before.ini"
   start_program scr /c
   dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog for /c"
+  sleep 0.5
+  timeout 30 import -window "$dialog" "$work/settings-dialog.png" && keep "$work/settings-dialog.png"
   hold_keys "$dialog" Escape
   expect_exit 0
   cmp "$work/before.ini" "$folder/settings.ini" || fail "Cancel changed settings.ini"
