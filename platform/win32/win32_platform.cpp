@@ -358,7 +358,9 @@ LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LP
             if (wparam == VK_RETURN) return 0;
             break;
         case WM_ERASEBKGND:
-            if (fullscreen_window) return 1;
+            // Nor over the preview, which the next frame covers anyway: a
+            // grey flash in the settings' little monitor otherwise.
+            if (fullscreen_window || (hosting_.parent != nullptr && hwnd == window_)) return 1;
             break;
         default:
             break;
