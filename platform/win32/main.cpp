@@ -1,10 +1,9 @@
-// chromaweave.exe: the program on its own platform.
-#include "platform/win32/win32_platform.h"
-#include "shell/shell.h"
+// chromaweave.exe and chromaweave.scr: the program on its own platform, as
+// itself or as a screen saver (entry.h).
+#include "platform/win32/entry.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // Both live until the process ends inside run_program.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
+    // Lives until the process ends.
     static cw::Win32Platform platform;
-    static cw::Program program{&platform};
-    cw::run_program(program);
+    return cw::run_entry(platform, platform, command_line);
 }

@@ -1,6 +1,7 @@
 // The DirectDraw 7 display: a back buffer copied into the program's window,
 // or an exclusive full-screen flip chain on the platform's own window.
 #include <algorithm>
+#include <vector>
 
 #include "platform/pixel_format.h"
 #include "platform/win32/win32_device.h"
@@ -142,6 +143,7 @@ bool Win32Platform::display_open_fullscreen(int width, int height, int bits_per_
         return false;
     }
     ShowWindow(fullscreen_window_, SW_SHOWMAXIMIZED);
+    if (hosting_.cover_other_monitors) cover_other_monitors();
     timeBeginPeriod(kFullscreenPeriodMs);
     fullscreen_period_ = true;
     fullscreen_active_ = true;
@@ -170,6 +172,35 @@ bool Win32Platform::create_fullscreen_surfaces() {
     return SUCCEEDED(front_->GetAttachedSurface(&caps, &back_));
 }
 
+namespace {
+
+struct ModeList {
+    DWORD bits;
+    std::vector<DisplayModeSize>* sizes;
+};
+
+HRESULT WINAPI note_mode(DDSURFACEDESC2* desc, void* context) {
+    auto* list = static_cast<ModeList*>(context);
+    if (desc != nullptr && desc->ddpfPixelFormat.dwRGBBitCount == list->bits)
+        list->sizes->push_back({static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight)});
+    return DDENUMRET_OK;
+}
+
+}  // namespace
+
+std::vector<DisplayModeSize> Win32Platform::fullscreen_modes(int bits_per_pixel) {
+    std::vector<DisplayModeSize> sizes;
+    if (!start_display_service()) return sizes;
+    // Refresh rates make repeats of the same size: one entry each.
+    ModeList list{static_cast<DWORD>(bits_per_pixel), &sizes};
+    ddraw_->EnumDisplayModes(0, nullptr, &list, &note_mode);
+    std::sort(sizes.begin(), sizes.end(), [](const DisplayModeSize& a, const DisplayModeSize& b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 // --- closing ------------------------------------------------------------------
 
 Device* Win32Platform::display_device() { return device_.get(); }
@@ -191,6 +222,7 @@ void Win32Platform::display_close() {
         if (fullscreen_cursor_hidden_) ShowCursor(TRUE);
         fullscreen_cursor_hidden_ = false;
         if (fullscreen_window_ != nullptr) ShowWindow(fullscreen_window_, SW_HIDE);
+        uncover_monitors();
         fullscreen_active_ = false;
     } else {
         frame_limit_ticks_ = 0;
@@ -256,6 +288,12 @@ void Win32Platform::present_windowed() {
     while (counter_now() - last_present_ticks_ <= frame_limit_ticks_) {
     }
 
+    if (hosting_.parent != nullptr) {
+        present_into_child();
+        last_present_ticks_ = counter_now();
+        return;
+    }
+
     // The picture's rectangle on the screen, as it is now: the window may
     // have been moved since the last frame.
     POINT origin{0, 0};
@@ -275,6 +313,39 @@ void Win32Platform::present_windowed() {
         ddraw_->RestoreAllSurfaces();
     }
     last_present_ticks_ = counter_now();
+}
+
+void Win32Platform::present_into_child() {
+    // A child of another program's window: the picture goes onto the
+    // screen through GDI, piece by piece of what the clipper says is visible
+    // of our window. Under Wine neither the copy to the primary surface nor
+    // a window DC reaches a window whose top level belongs to another
+    // process; the screen's DC does, and the clip list keeps it to our
+    // window as the primary's copy would be.
+    DWORD size = 0;
+    if (FAILED(clipper_->GetClipList(nullptr, nullptr, &size)) || size < sizeof(RGNDATAHEADER))
+        return;
+    std::vector<std::uint8_t> clip(size);
+    auto* region = reinterpret_cast<RGNDATA*>(clip.data());
+    if (FAILED(clipper_->GetClipList(nullptr, region, &size))) return;
+    const std::size_t count =
+        std::min<std::size_t>(region->rdh.nCount, (size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
+    const auto* pieces = reinterpret_cast<const RECT*>(region->Buffer);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    HDC source = nullptr;
+    const HRESULT result = back_->GetDC(&source);
+    if (result == DDERR_SURFACELOST) ddraw_->RestoreAllSurfaces();
+    if (FAILED(result)) return;
+    if (HDC screen = GetDC(nullptr); screen != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const RECT& r = pieces[i];
+            BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, source,
+                   r.left - origin.x, r.top - origin.y, SRCCOPY);
+        }
+        ReleaseDC(nullptr, screen);
+    }
+    back_->ReleaseDC(source);
 }
 
 void Win32Platform::present_fullscreen() {

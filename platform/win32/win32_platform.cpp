@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kWindowClass = "Chromaweave";
 constexpr const char* kFullscreenClass = "ChromaweaveFullScreen";
+constexpr const char* kCoverClass = "ChromaweaveCover";
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kCloseEvent = 16;  // WM_CLOSE, as the shell knows it
 // A dispatched message whose own number would read as "none left" or as the
@@ -66,6 +67,8 @@ void Win32Platform::start_services() {
     counter_frequency_ =
         QueryPerformanceFrequency(&frequency) ? static_cast<std::uint64_t>(frequency.QuadPart) : 0;
     register_window_classes();
+    if (hosting_.keep_awake)
+        awake_requested_ = SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED) != 0;
 }
 
 void Win32Platform::register_window_classes() {
@@ -94,6 +97,16 @@ void Win32Platform::register_window_classes() {
     fullscreen.hbrBackground = nullptr;
     fullscreen.lpszClassName = kFullscreenClass;
     RegisterClassExA(&fullscreen);
+
+    // The black over the other monitors: nothing but its background.
+    WNDCLASSEXA cover{};
+    cover.cbSize = sizeof cover;
+    cover.lpfnWndProc = &DefWindowProcA;
+    cover.hInstance = instance_;
+    cover.hCursor = program.hCursor;
+    cover.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    cover.lpszClassName = kCoverClass;
+    RegisterClassExA(&cover);
     classes_registered_ = true;
 }
 
@@ -114,6 +127,8 @@ void Win32Platform::end_services() {
     device_.reset();
     stop_display_service();
     stop_keyboard_service();
+    if (awake_requested_) SetThreadExecutionState(ES_CONTINUOUS);
+    awake_requested_ = false;
 }
 
 void Win32Platform::close_all_windows() {
@@ -121,6 +136,41 @@ void Win32Platform::close_all_windows() {
     window_ = nullptr;
     if (fullscreen_window_ != nullptr) DestroyWindow(fullscreen_window_);
     fullscreen_window_ = nullptr;
+    uncover_monitors();
+}
+
+namespace {
+
+BOOL CALLBACK note_other_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY) == 0)
+        reinterpret_cast<std::vector<RECT>*>(context)->push_back(info.rcMonitor);
+    return TRUE;
+}
+
+}  // namespace
+
+void Win32Platform::cover_other_monitors() {
+    // The full screen takes DirectDraw's default device, the primary
+    // monitor; the others would go on showing the desktop.
+    uncover_monitors();
+    std::vector<RECT> others;
+    EnumDisplayMonitors(nullptr, nullptr, &note_other_monitor, reinterpret_cast<LPARAM>(&others));
+    for (const RECT& r : others) {
+        HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverClass, "", WS_POPUP,
+                                     r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
+                                     nullptr, instance_, nullptr);
+        if (cover == nullptr) continue;
+        // Shown without taking the activation from the full screen.
+        ShowWindow(cover, SW_SHOWNOACTIVATE);
+        monitor_covers_.push_back(cover);
+    }
+}
+
+void Win32Platform::uncover_monitors() {
+    for (HWND cover : monitor_covers_) DestroyWindow(cover);
+    monitor_covers_.clear();
 }
 
 void Win32Platform::exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
@@ -211,12 +261,20 @@ void Win32Platform::window_open(int client_width, int client_height, const char*
     constexpr int kLargestClient = 32767;
     RECT frame{0, 0, std::clamp(client_width, 0, kLargestClient),
                std::clamp(client_height, 0, kLargestClient)};
+    close_requested_ = false;
+    if (hosting_.parent != nullptr) {
+        // Inside another program's window, at its top left; the host gave
+        // the size of its client area.
+        window_ = CreateWindowExA(0, kWindowClass, title, WS_CHILD | WS_VISIBLE, 0, 0, frame.right,
+                                  frame.bottom, hosting_.parent, nullptr, instance_, this);
+        if (window_ != nullptr) UpdateWindow(window_);
+        return;
+    }
     AdjustWindowRect(&frame, kWindowStyle, FALSE);
     const int screen_width = GetSystemMetrics(SM_CXSCREEN);
     const int screen_height = GetSystemMetrics(SM_CYSCREEN);
     const int width = std::min(static_cast<int>(frame.right - frame.left), screen_width);
     const int height = std::min(static_cast<int>(frame.bottom - frame.top), screen_height);
-    close_requested_ = false;
     window_ = CreateWindowExA(0, kWindowClass, title, kWindowStyle, (screen_width - width) / 2,
                               (screen_height - height) / 2, width, height, nullptr, nullptr,
                               instance_, this);
@@ -236,6 +294,12 @@ void Win32Platform::window_close() {
 int Win32Platform::window_fetch_event() {
     if (close_requested_) {
         close_requested_ = false;
+        return kCloseEvent;
+    }
+    // The window we are drawn into went away with its program: once is
+    // enough, the shell then ends.
+    if (hosting_.parent != nullptr && !parent_gone_reported_ && !IsWindow(hosting_.parent)) {
+        parent_gone_reported_ = true;
         return kCloseEvent;
     }
     MSG msg;
@@ -283,13 +347,20 @@ LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LP
             // A bare Alt would open the system menu's keyboard loop and stall
             // the picture until the next key; the program uses Alt itself.
             if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+            // Watching the program is not being away: no screen saver, and
+            // the display stays on.
+            if (hosting_.keep_awake &&
+                ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MONITORPOWER))
+                return 0;
             break;
         case WM_SYSCHAR:
             // Alt+Return is the program's own: no beep for a missing mnemonic.
             if (wparam == VK_RETURN) return 0;
             break;
         case WM_ERASEBKGND:
-            if (fullscreen_window) return 1;
+            // Nor over the preview, which the next frame covers anyway: a
+            // grey flash in the settings' little monitor otherwise.
+            if (fullscreen_window || (hosting_.parent != nullptr && hwnd == window_)) return 1;
             break;
         default:
             break;

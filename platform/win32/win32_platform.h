@@ -32,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace cw {
 
@@ -41,12 +42,36 @@ struct PlatformFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
+// What the entry point asks of this system on top of the core's HostOptions,
+// set before the services start.
+struct Win32Hosting {
+    // Not null: the program's window is a child filling this window's client
+    // area (a screen saver's preview), and the program is asked to end once
+    // this window is gone.
+    HWND parent = nullptr;
+    // While the services run, neither the screen saver nor the display's
+    // power-down starts: the program is what the user is watching.
+    bool keep_awake = false;
+    // The full screen blacks out every monitor but the one it takes.
+    bool cover_other_monitors = false;
+};
+
+struct DisplayModeSize {
+    int width, height;
+    bool operator==(const DisplayModeSize&) const = default;
+};
+
 class Win32Platform final : public Platform {
 public:
     Win32Platform();
     ~Win32Platform() override;
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
+
+    void set_hosting(const Win32Hosting& hosting) { hosting_ = hosting; }
+    // The sizes of the full-screen modes of this many bits per pixel that
+    // DirectDraw offers, smallest first, each once; none without DirectDraw.
+    std::vector<DisplayModeSize> fullscreen_modes(int bits_per_pixel);
 
     void start_services() override;
     void end_services() override;
@@ -114,6 +139,8 @@ private:
     void register_window_classes();
     HWND display_window() const;
     void close_all_windows();
+    void cover_other_monitors();
+    void uncover_monitors();
 
     // DirectDraw and its Direct3D interface, made on the first display open.
     bool start_display_service();
@@ -122,6 +149,7 @@ private:
     bool create_fullscreen_surfaces();
     void release_surfaces();
     void present_windowed();
+    void present_into_child();
     void present_fullscreen();
     void flip_fullscreen();
     void restore_fullscreen();
@@ -129,10 +157,15 @@ private:
 
     void stop_keyboard_service();
 
+    Win32Hosting hosting_;
+    bool awake_requested_ = false;
+    bool parent_gone_reported_ = false;
+
     HINSTANCE instance_ = nullptr;
     bool classes_registered_ = false;
     HWND window_ = nullptr;             // the program's window
     HWND fullscreen_window_ = nullptr;  // the platform's own, for exclusive mode
+    std::vector<HWND> monitor_covers_;  // black, over the monitors the full screen leaves
     bool close_requested_ = false;
 
     HMODULE composition_library_ = nullptr;

@@ -1,9 +1,11 @@
 # The Windows preset's programs under Wine on private Xvfb servers:
 # chromaweave.exe for the window, its size, the art on screen, Escape and
 # Alt+F4, the switch to the full screen and back, the display failure's
-# message box and the preferences file; chromaweave-test.exe (the same
-# program with the test switches) for the real Direct3D device's frames
-# against the software device's. Both come from the Windows build named by
+# message box and the preferences file; chromaweave.scr for the screen
+# saver, its preview in cw-preview-parent.exe's window, its switches and its
+# settings dialog; chromaweave-test.exe (the same program with the test
+# switches) for the real Direct3D device's frames against the software
+# device's. Both come from the Windows build named by
 # CW_WINDOWS_BUILD_DIR, which the linux and sanitize presets set to the
 # windows preset's folder. Build it first:
 #   cmake --preset windows && cmake --build --preset windows
@@ -15,7 +17,9 @@ if(NOT CW_WINDOWS_BUILD_DIR)
   return()
 endif()
 set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe)
+set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
+set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
 
@@ -27,7 +31,9 @@ target_link_libraries(cw-wine-fidelity PRIVATE cw_headless cw_test_hooks chromaw
 set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
 set(cw_wine_env
   CW_WINDOWS_EXE=${CW_WINDOWS_EXE}
+  CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
+  CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
   CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>
@@ -41,7 +47,8 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP cw_wine_prefix)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_prefix)
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
-foreach(scenario window window_width toggle display_failure preferences fidelity)
+foreach(scenario window window_width toggle display_failure preferences fidelity screen_saver
+    saver_preview saver_switches saver_settings)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})

@@ -9,11 +9,14 @@
 #   wine-test.sh cleanup     removes it
 #   wine-test.sh SCENARIO    runs one scenario in a copy of that prefix:
 #                            window, window_width, toggle, display_failure,
-#                            preferences, fidelity
+#                            preferences, fidelity, screen_saver,
+#                            saver_preview, saver_switches, saver_settings
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
-# shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe) and
-# CW_WINDOWS_TEST_EXE (chromaweave-test.exe); CW_FIDELITY (the
+# shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
+# CW_WINDOWS_SCR (chromaweave.scr), CW_WINDOWS_TEST_EXE
+# (chromaweave-test.exe) and CW_PREVIEW_PARENT (cw-preview-parent.exe, the
+# window a preview is drawn into); CW_FIDELITY (the
 # cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
 # folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
 # Exits 77 (skipped) when Wine is not installed.
@@ -87,7 +90,9 @@ case ${1:-} in
   *)
     scenario=$1
     for exe in "${CW_WINDOWS_EXE:?CW_WINDOWS_EXE names chromaweave.exe}" \
-      "${CW_WINDOWS_TEST_EXE:?CW_WINDOWS_TEST_EXE names chromaweave-test.exe}"; do
+      "${CW_WINDOWS_SCR:?CW_WINDOWS_SCR names chromaweave.scr}" \
+      "${CW_WINDOWS_TEST_EXE:?CW_WINDOWS_TEST_EXE names chromaweave-test.exe}" \
+      "${CW_PREVIEW_PARENT:?CW_PREVIEW_PARENT names cw-preview-parent.exe}"; do
       [ -f "$exe" ] || fail "no $exe: build it first (cmake --preset windows && cmake --build --preset windows)"
     done
     [ -f "$template/system.reg" ] || make_template
@@ -123,16 +128,20 @@ keep() {  # keep a file for whoever looks at the run afterwards
   fi
 }
 
-# Starts the program from a copy of the .exe in the current run folder, the
-# way a user would start the one file: chromaweave.exe, or with "test"
-# first chromaweave-test.exe.
+# Starts the program from a copy of the file in the current run folder, the
+# way a user would start the one file: chromaweave.exe, with "test" first
+# chromaweave-test.exe, with "scr" first chromaweave.scr. The words after
+# that are its command line.
 start_program() {
   local exe=$CW_WINDOWS_EXE
-  [ "${1:-}" = test ] && exe=$CW_WINDOWS_TEST_EXE
+  case ${1:-} in
+    test) exe=$CW_WINDOWS_TEST_EXE && shift ;;
+    scr) exe=$CW_WINDOWS_SCR && shift ;;
+  esac
   local name
   name=$(basename "$exe")
   cp "$exe" "$run/$name"
-  (cd "$run" && exec wine "$name" >"$work/wine.log" 2>&1) &
+  (cd "$run" && exec wine "$name" "$@" >"$work/wine.log" 2>&1) &
   pid=$!
 }
 
@@ -440,8 +449,154 @@ scenario_fidelity() {
   done
 }
 
+# --- the screen saver ---------------------------------------------------------------
+
+# chromaweave.scr /s: the full screen at the desktop's size with the art; the
+# pointer moving a pixel leaves it running, twenty pixels end it with 0, and
+# so do a key and a button in runs of their own.
+scenario_screen_saver() {
+  local fs how
+  for how in pointer key button; do
+    # Where the pointer is when the screen saver starts is where it was
+    # first seen.
+    xdotool mousemove 640 512
+    start_program scr /s
+    fs=$(find_window_sized Chromaweave 60 "$screen_w" "$screen_h") || fail "no full screen for /s"
+    sleep 3
+    kill -0 "$pid" 2>/dev/null || fail "the screen saver ended before the $how"
+    case $how in
+      pointer)
+        expect_art "$fs" screen-saver
+        xdotool mousemove 641 512
+        sleep 3
+        kill -0 "$pid" 2>/dev/null || fail "a move of one pixel ended the screen saver"
+        say "a move of one pixel leaves it running"
+        xdotool mousemove 660 512
+        ;;
+      key)
+        hold_keys "$fs" space
+        ;;
+      button)
+        xdotool mousedown 3
+        sleep 0.3
+        xdotool mouseup 3
+        ;;
+    esac
+    expect_exit 0 20
+    say "ended by the $how"
+  done
+}
+
+# cw-preview-parent.exe shows a 152 by 112 window as the desktop's settings
+# do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
+# that window is destroyed.
+scenario_saver_preview() {
+  local parent_pid parent_exit hwnd win colours size
+  cp "$CW_PREVIEW_PARENT" "$run/"
+  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
+    2>"$work/parent.log") &
+  parent_pid=$!
+  for _ in $(seq 1 240); do
+    grep -q '^[0-9]' "$work/parent.out" 2>/dev/null && break
+    sleep 0.25
+  done
+  hwnd=$(head -1 "$work/parent.out" | tr -dc '0-9')
+  [ -n "$hwnd" ] || fail "the preview's parent gave no window handle"
+  win=$(find_window "Preview parent" 30) || fail "no window titled Preview parent"
+  say "parent window $hwnd"
+  # The test program's capture of the 30th presentation: the picture is made
+  # at the parent's size; the capture then asks for the end.
+  CHROMAWEAVE_TEST_CAPTURE=preview-capture.png CHROMAWEAVE_TEST_CAPTURE_STEP=30 \
+    start_program test /p "$hwnd"
+  expect_exit 0 60
+  [ -s "$run/preview-capture.png" ] || fail "no capture of the preview"
+  keep "$run/preview-capture.png"
+  size=$(convert "$run/preview-capture.png" -format '%wx%h' info:)
+  colours=$(convert "$run/preview-capture.png" -format '%k' info:)
+  say "captured preview: $size, $colours colours"
+  [ "$size" = 152x112 ] || fail "the preview is drawn at $size, not at the parent's 152x112"
+  [ "$colours" -ge 64 ] || fail "the captured preview shows $colours colours, not the art"
+  kill -0 "$parent_pid" 2>/dev/null || fail "the parent ended with the test program"
+
+  start_program scr /p "$hwnd"
+  sleep 4
+  kill -0 "$pid" 2>/dev/null || fail "/p $hwnd ended at once"
+  xdotool search --onlyvisible --name '^Chromaweave$' >/dev/null 2>&1 &&
+    fail "the preview opened a window of its own"
+  expect_art "$win" preview
+  touch "$run/stop"
+  expect_exit 0 30
+  parent_exit=0
+  wait "$parent_pid" || parent_exit=$?
+  [ "$parent_exit" = 0 ] || fail "the preview's parent ended with $parent_exit"
+}
+
+# Switches that run nothing: /p without a window ends with 1, at once and
+# without a message box (which would wait for an answer); /a with 0; a
+# switch it does not know with 2.
+scenario_saver_switches() {
+  local args want
+  for args in "/p 0:1" "/p junk:1" "/p:0:1" "/p:1" "/a:0" "/A 1234:0" "/x:2" "/screen:2"; do
+    want=${args##*:}
+    args=${args%:*}
+    start_program scr $args
+    wait_exit 20
+    [ "$exit_code" = "$want" ] || fail "chromaweave.scr $args ended with $exit_code, expected $want"
+    say "chromaweave.scr $args: $exit_code"
+  done
+}
+
+# The settings dialog: chromaweave.scr with no switch opens it, and OK makes
+# the Quillmoor folder and a settings.ini of the values shown; /c and Cancel
+# leave an existing file byte for byte; /c, one step down the picture's
+# shapes and OK write the choices into it, keeping its comment, its group
+# and the keys the dialog does not set.
+scenario_saver_settings() {
+  local roaming folder dialog expected
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  folder=$roaming/Quillmoor
+  rm -rf "$folder"
+
+  start_program scr
+  dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog for chromaweave.scr"
+  hold_keys "$dialog" Return
+  expect_exit 0
+  printf '%s\r\n' "Fullscreenwidth = 0" "Fullscreenheight = 0" "InternalAspect = 7" \
+    "FrameSkip = 1" "Vsync = 2" >"$work/expected.ini"
+  [ -f "$folder/settings.ini" ] || fail "OK wrote no $folder/settings.ini"
+  cmp "$work/expected.ini" "$folder/settings.ini" || fail "OK wrote $(cat -A "$folder/settings.ini")"
+  say "OK made $folder/settings.ini"
+
+  printf '%s\r\n' ";a comment" "InternalAspect=3" "Vsync = 1" "Windowwidth = 800" "[Other]" \
+    "Thing = 5" >"$folder/settings.ini"
+  cp "$folder/settings.ini" "$work/before.ini"
+  start_program scr /c
+  dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog for /c"
+  sleep 0.5
+  timeout 30 import -window "$dialog" "$work/settings-dialog.png" && keep "$work/settings-dialog.png"
+  hold_keys "$dialog" Escape
+  expect_exit 0
+  cmp "$work/before.ini" "$folder/settings.ini" || fail "Cancel changed settings.ini"
+  say "Cancel left settings.ini as it was"
+
+  start_program scr /c
+  dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog for /c"
+  # The shape list has the focus: 16:10 (3) goes to 16:9 (4).
+  hold_keys "$dialog" Down
+  sleep 0.5
+  hold_keys "$dialog" Return
+  expect_exit 0
+  printf '%s\r\n' "; a comment" "InternalAspect = 4" "Vsync = 1" "Windowwidth = 800" \
+    "Fullscreenwidth = 0" "Fullscreenheight = 0" "FrameSkip = 1" "[Other]" "Thing = 5" \
+    >"$work/expected.ini"
+  cmp "$work/expected.ini" "$folder/settings.ini" || fail "OK wrote $(cat -A "$folder/settings.ini")"
+  say "OK wrote the new shape and kept the rest"
+}
+
 case $scenario in
-  window | window_width | toggle | display_failure | preferences | fidelity) "scenario_$scenario" ;;
+  window | window_width | toggle | display_failure | preferences | fidelity | screen_saver | \
+    saver_preview | saver_switches | saver_settings) "scenario_$scenario" ;;
   *) fail "no scenario $scenario" ;;
 esac
 say "PASS: $scenario"
