@@ -24,6 +24,10 @@ struct HostOptions {
     // Any key, any button, or the pointer moving more than this many pixels
     // from where it was first seen ends the program with status 0; 0 is off.
     std::int32_t end_on_input_slack = 0;
+    // The program ends with status 0 when its full screen loses the
+    // activation (another window came in front), as a screen saver does:
+    // without the focus it would read no input, and so never see the user.
+    bool end_on_focus_loss = false;
 };
 
 }  // namespace cw

@@ -177,6 +177,8 @@ void run_frame(Program& p) {
             s.minimize_request = 2;
             platform.display_send_minimise();
         }
+    } else if (p.host.end_on_focus_loss) {
+        s.quit_requested = 1;
     } else {
         // Without the focus we keep no textures and barely run; the art's
         // textures come back on demand once it returns.

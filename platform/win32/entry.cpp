@@ -44,6 +44,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
             program.host.fullscreen_only = true;
             program.host.toggle = false;
             program.host.end_on_input_slack = kPointerSlack;
+            program.host.end_on_focus_loss = true;
             hosting.cover_other_monitors = true;
             break;
         case SaverMode::preview: {

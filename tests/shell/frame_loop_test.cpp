@@ -183,6 +183,24 @@ TEST_F(FrameLoopTest, UnfocusedFullScreenIdlesWithoutTexturesAndSetsUpAgainOnRet
     EXPECT_EQ(art_age(), age + 1);
 }
 
+// A screen saver that loses the activation ends (status 0, through the
+// shut-down) rather than idling where it can see no user.
+TEST_F(FrameLoopTest, AScreenSaverEndsWhenItsFullScreenLosesTheActivation) {
+    settings("Windowed=1\n");
+    p.host.fullscreen_only = true;
+    p.host.toggle = false;
+    p.host.end_on_input_slack = 4;
+    p.host.end_on_focus_loss = true;
+    start();
+    step();
+    step();
+    EXPECT_EQ(p.shell.quit_requested, 0);
+    fake.active = false;
+    const auto c = step();
+    EXPECT_EQ(p.shell.quit_requested, 1);
+    EXPECT_EQ(count_calls(c, "sleep 40"), 0);
+}
+
 TEST_F(FrameLoopTest, AWindowKeepsRunningBehindOtherWindows) {
     start();
     step();
