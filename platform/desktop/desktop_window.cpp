@@ -1,11 +1,15 @@
 // The program's window and its events, and the SDL event watch that sees
 // every event as it is queued.
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/foreign_window.h"
 #include "platform/desktop/window_icon.h"
+#include "platform/desktop/x_errors.h"
 
 namespace cw::desktop {
 
@@ -13,11 +17,38 @@ namespace {
 
 constexpr int kCloseRequest = 16;
 
+volatile sig_atomic_t termination_signalled = 0;
+
+extern "C" void on_termination_signal(int) { termination_signalled = 1; }
+
 }  // namespace
+
+void close_on_termination_signals() {
+    // Installed before SDL starts, so SDL leaves these two alone.
+    struct sigaction action {};
+    action.sa_handler = &on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 void DesktopPlatform::window_open(int client_width, int client_height, const char* title) {
     if (window_ != nullptr) window_close();
     if (!video_ || client_width <= 0 || client_height <= 0) return;
+    if (foreign_window_ != 0) {
+        // The host's window: shown, placed and sized by the host, which also
+        // keeps the keyboard. A window gone since it was looked up is an X
+        // error, trapped, and no window.
+        XErrorTrap trap;
+        window_ = SDL_CreateWindowFrom(
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign_window_)));
+        if (window_ != nullptr && trap.caught(window_)) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (window_ != nullptr) follow_foreign_window(window_);
+        return;
+    }
     // A window larger than the screen is cut to it; the display keeps its
     // size and shows its top-left part.
     SDL_Rect screen{};
@@ -49,7 +80,12 @@ void DesktopPlatform::window_close() {
 }
 
 int DesktopPlatform::window_fetch_event() {
-    // A close request the full screen could not hand over comes first.
+    // A close request the full screen could not hand over comes first, and a
+    // termination signal before it.
+    if (termination_signalled != 0) {
+        termination_signalled = 0;
+        return kCloseRequest;
+    }
     if (fullscreen_close_) {
         fullscreen_close_ = false;
         return kCloseRequest;

@@ -24,10 +24,13 @@ add_executable(desktop_frame_match ${CW_DESKTOP_TESTS}/tools/frame_match.cpp)
 target_link_libraries(desktop_frame_match PRIVATE cw_headless cw_warnings)
 add_executable(desktop_close_window ${CW_DESKTOP_TESTS}/tools/close_window.cpp)
 target_link_libraries(desktop_close_window PRIVATE X11::X11 cw_warnings)
-set_target_properties(desktop_frame_match desktop_close_window PROPERTIES
+add_executable(desktop_host_window ${CW_DESKTOP_TESTS}/tools/host_window.cpp)
+target_link_libraries(desktop_host_window PRIVATE X11::X11 cw_warnings)
+set_target_properties(desktop_frame_match desktop_close_window desktop_host_window PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CW_DESKTOP_TOOLS})
 set_target_properties(desktop_frame_match PROPERTIES OUTPUT_NAME frame_match)
 set_target_properties(desktop_close_window PROPERTIES OUTPUT_NAME close_window)
+set_target_properties(desktop_host_window PROPERTIES OUTPUT_NAME host_window)
 
 # desktop_test(NAME PROGRAM SCRIPT [ARGS...]): SCRIPT PROGRAM TOOLS ARGS on a
 # 1280x1024 screen, PROGRAM being the target chromaweave or chromaweave-test.
@@ -42,6 +45,13 @@ desktop_test(window chromaweave window.sh)
 desktop_test(keys chromaweave keys.sh)
 desktop_test(toggle chromaweave toggle.sh)
 desktop_test(mode_refused chromaweave mode_refused.sh)
+desktop_test(command_line chromaweave command_line.sh ${PROJECT_VERSION})
+find_program(CW_IMPORT import)
+if(CW_IMPORT)
+  desktop_test(host chromaweave host.sh)
+else()
+  message(STATUS "desktop host test not added: it needs ImageMagick's import")
+endif()
 if(TARGET chromaweave-test)
   desktop_test(fallback chromaweave-test fallback.sh)
   desktop_test(frames_window chromaweave-test frames.sh window 60,600,1200)
