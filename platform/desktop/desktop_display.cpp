@@ -172,7 +172,14 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
     SDL_GetDisplayBounds(0, &screen);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (gl_library_) flags |= SDL_WINDOW_OPENGL;
-    fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height, flags);
+    if (spare_window_ != nullptr) {
+        // Wayland: the program's window becomes the full screen.
+        fs_window_ = spare_window_;
+        spare_window_ = nullptr;
+        SDL_SetWindowTitle(fs_window_, title);
+    } else {
+        fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height, flags);
+    }
     if (fs_window_ == nullptr && gl_library_)
         fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
@@ -181,8 +188,7 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
     cursor_show(false);
     if (SDL_SetWindowDisplayMode(fs_window_, &mode) != 0 ||
         SDL_SetWindowFullscreen(fs_window_, SDL_WINDOW_FULLSCREEN) != 0) {
-        SDL_DestroyWindow(fs_window_);
-        fs_window_ = nullptr;
+        release_fullscreen_window();
         cursor_show(true);
         return false;
     }
@@ -203,8 +209,7 @@ void DesktopPlatform::display_close() {
     gl_.reset();
     software_.reset();
     if (kind_ == DisplayKind::fullscreen) {
-        if (fs_window_ != nullptr) SDL_DestroyWindow(fs_window_);
-        fs_window_ = nullptr;
+        release_fullscreen_window();
         cursor_show(true);
     }
     kind_ = DisplayKind::none;
@@ -258,6 +263,18 @@ bool DesktopPlatform::display_is_active() {
 void DesktopPlatform::display_send_minimise() {
     SDL_Window* window = display_window();
     if (window != nullptr) SDL_MinimizeWindow(window);
+}
+
+void DesktopPlatform::release_fullscreen_window() {
+    if (fs_window_ == nullptr) return;
+    if (wayland_) {
+        // Kept for the program's window (see spare_window_).
+        SDL_SetWindowFullscreen(fs_window_, 0);
+        spare_window_ = fs_window_;
+    } else {
+        SDL_DestroyWindow(fs_window_);
+    }
+    fs_window_ = nullptr;
 }
 
 SDL_Window* DesktopPlatform::display_window() const {

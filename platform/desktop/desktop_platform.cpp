@@ -51,6 +51,7 @@ void DesktopPlatform::start_services() {
     device_preference_ = device_preference(std::getenv("CHROMAWEAVE_DEVICE"));
     gl_on_cpu_ = false;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
     {
         // Loading GL makes a first context to learn the extensions; where the
         // X server cannot give one, that must not end the program.
@@ -82,6 +83,8 @@ void DesktopPlatform::end_services() {
     }
     display_close();
     window_close();
+    if (spare_window_ != nullptr) SDL_DestroyWindow(spare_window_);
+    spare_window_ = nullptr;
     close_all_files();
     SDL_DelEventWatch(&DesktopPlatform::event_watch, this);
     if (gl_library_) SDL_GL_UnloadLibrary();

@@ -122,8 +122,16 @@ private:
 
     // The display and its device.
     SDL_Window* display_window() const;
+    void release_fullscreen_window();
     bool open_device(SDL_Window* window, int width, int height, SwapWait wait);
     SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
+    // Under Wayland one SDL window serves the program's window and the full
+    // screen in turn, never destroyed before the end: SDL 2.26 destroys a
+    // window's data while libdecor still holds its frame, and the next
+    // configure event of that frame calls into the freed window. Between the
+    // two uses the window waits here.
+    bool wayland_ = false;
+    SDL_Window* spare_window_ = nullptr;
     DisplayKind kind_ = DisplayKind::none;
     // One of the two draws the open display.
     std::unique_ptr<GlDevice> gl_;

@@ -57,6 +57,18 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
         client_height = std::min(client_height, screen.h);
     }
     const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    if (spare_window_ != nullptr) {
+        // Wayland: the one window, back from the full screen.
+        window_ = spare_window_;
+        spare_window_ = nullptr;
+        SDL_SetWindowTitle(window_, title);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, client_width, client_height);
+        SDL_SetWindowPosition(window_, centred, centred);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        return;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (gl_library_) flags |= SDL_WINDOW_OPENGL;
     window_ = SDL_CreateWindow(title, centred, centred, client_width, client_height, flags);
@@ -75,7 +87,11 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
 void DesktopPlatform::window_close() {
     if (window_ == nullptr) return;
     if (kind_ == DisplayKind::windowed) display_close();
-    SDL_DestroyWindow(window_);
+    if (wayland_ && foreign_window_ == 0) {
+        spare_window_ = window_;  // see spare_window_
+    } else {
+        SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
 }
 
