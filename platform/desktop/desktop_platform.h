@@ -18,6 +18,7 @@
 #include "platform/desktop/device_choice.h"
 #include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
+#include "platform/desktop/x_errors.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -111,6 +112,12 @@ private:
     bool x11_ = false;
     int cursor_counter_ = 0;
     unsigned long foreign_window_ = 0;  // the host's X window, 0 for one of our own
+    // Errors while the host's window is ours: a host destroys its window when
+    // it ends the hack, at once after the signal, so the frame being shown
+    // just then fails. That ends the program like the signal, not with Xlib's
+    // fatal error.
+    std::unique_ptr<XErrorTrap> foreign_errors_;
+    bool foreign_window_failed_ = false;  // and the close request was made
 
     // The program's window and its events.
     static int event_watch(void* self, SDL_Event* event);

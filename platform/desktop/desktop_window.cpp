@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/foreign_window.h"
@@ -39,6 +40,7 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
         // The host's window: shown, placed and sized by the host, which also
         // keeps the keyboard. A window gone since it was looked up is an X
         // error, trapped, and no window.
+        foreign_errors_ = std::make_unique<XErrorTrap>();
         XErrorTrap trap;
         window_ = SDL_CreateWindowFrom(
             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign_window_)));
@@ -93,6 +95,7 @@ void DesktopPlatform::window_close() {
         SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
+    foreign_errors_.reset();
 }
 
 int DesktopPlatform::window_fetch_event() {
@@ -100,6 +103,10 @@ int DesktopPlatform::window_fetch_event() {
     // termination signal before it.
     if (termination_signalled != 0) {
         termination_signalled = 0;
+        return kCloseRequest;
+    }
+    if (foreign_errors_ && !foreign_window_failed_ && foreign_errors_->caught()) {
+        foreign_window_failed_ = true;
         return kCloseRequest;
     }
     if (fullscreen_close_) {
