@@ -28,14 +28,16 @@ output=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
 xdotool mousemove --window "$output" 1000 700
 sleep 1
 
-# shot NAME: weston's output without its panel (whose clock moves on).
+# shot NAME: weston's output.
 shot() {
   import -window "$output" "$1.png" 2>/dev/null || fail "no screenshot of weston"
 }
-# changed A B: the size of the area that differs between two screenshots
-# below weston's panel.
+# changed A B: the size of the area that differs between two screenshots,
+# left of the clock at the panel's right end (which moves on). Weston puts
+# a window where it likes, the one that leaves the full screen at the top
+# left, over the panel.
 changed() {
-  /usr/bin/convert "$1.png" "$2.png" -compose difference -composite -crop 1024x720+0+48 +repage \
+  /usr/bin/convert "$1.png" "$2.png" -compose difference -composite -crop 780x768+0+0 +repage \
     -threshold 1% -trim -format '%w %h\n' info: 2>/dev/null
 }
 # windowed NAME: a window of 640x352 with a title bar on top stands out
@@ -66,10 +68,15 @@ fullscreen() {
   fail "$1: not the full screen (top bar's brightest $bars, mean $mean/1000)"
 }
 
+# on_wayland: the program in the background as weston's client.
+on_wayland() {
+  env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-cw SDL_VIDEODRIVER=wayland \
+    "$program" >out.txt 2>err.txt &
+  pid=$!
+}
+
 shot desktop
-env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-cw SDL_VIDEODRIVER=wayland \
-  "$program" >out.txt 2>err.txt &
-pid=$!
+on_wayland
 windowed window
 hold Alt_L Return
 fullscreen full
@@ -79,4 +86,13 @@ hold Alt_L Return
 fullscreen full-again
 hold Escape
 exits_with 0
-echo "wayland: a decorated window, full screen and back twice, Escape ends with 0"
+
+# Started in full screen, the window it turns into has its decorations too.
+printf 'Windowed = 0\n' >settings.ini
+on_wayland
+fullscreen started-full
+hold Alt_L Return
+windowed from-full
+hold Escape
+exits_with 0
+echo "wayland: a decorated window, full screen and back twice, from full screen to a window; Escape ends with 0"
