@@ -41,6 +41,7 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
         // keeps the keyboard. A window gone since it was looked up is an X
         // error, trapped, and no window.
         foreign_errors_ = std::make_unique<XErrorTrap>();
+        foreign_window_failed_ = false;
         XErrorTrap trap;
         window_ = SDL_CreateWindowFrom(
             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign_window_)));
