@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
-  wine wine64 xvfb xdotool x11-utils imagemagick
-  libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev
+  wine wine64 xvfb xdotool x11-utils imagemagick xscreensaver weston
+  libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev libxss-dev
   clang libclang-rt-14-dev
 )
 

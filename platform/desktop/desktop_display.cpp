@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/desktop/desktop_platform.h"
@@ -82,6 +84,18 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
     // that, later displays go straight to the software device.
     const bool try_gl = device_preference_ == DevicePreference::gl ||
                         (device_preference_ == DevicePreference::automatic && !gl_on_cpu_);
+    // A host's window was made with the host's visual, which need not be one
+    // a GL context can draw on, and SDL cannot remake a window it does not
+    // own with one that is; its plain pixels take any visual. So the software
+    // device draws there, copied into the window without GL, scaled to the
+    // window as it is now.
+    if (foreign_window_ != 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        software_ = SoftwareWindow::create(window, width, height, false, false, true);
+        engine_name_ = software_ ? "software" : "";
+        if (software_) report_device("a window another program owns");
+        return software_ != nullptr;
+    }
     if (try_gl && gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
         XErrorTrap trap;
         std::unique_ptr<GlDevice> gl = GlDevice::create(window, width, height, wait);
@@ -89,6 +103,7 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
         if (gl && device_preference_ == DevicePreference::automatic &&
             is_cpu_rasteriser(gl->renderer().c_str())) {
             gl_on_cpu_ = true;
+            gl_cpu_renderer_ = gl->renderer();
             gl.reset();
         }
         gl_ = std::move(gl);
@@ -110,7 +125,28 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
         trap.caught(window);
     }
     engine_name_ = gl_ ? "OpenGL" : software_ ? "software" : "";
+    if (gl_) {
+        report_device(nullptr);
+    } else if (software_) {
+        const std::string why = device_preference_ == DevicePreference::software
+                                    ? "CHROMAWEAVE_DEVICE=software"
+                                : gl_on_cpu_ ? "GL runs on the CPU: " + gl_cpu_renderer_
+                                             : "no GL context";
+        report_device(why.c_str());
+    }
     return gl_ || software_;
+}
+
+void DesktopPlatform::report_device(const char* why_software) {
+    if (device_reported_) return;
+    device_reported_ = true;
+    if (why_software == nullptr) {
+        std::fprintf(stderr, "chromaweave: drawing with OpenGL (%s)\n", gl_->renderer().c_str());
+    } else {
+        std::fprintf(stderr, "chromaweave: drawing with the software renderer (%s)\n",
+                     why_software);
+    }
+    std::fflush(stderr);
 }
 
 bool DesktopPlatform::display_open_windowed(int width, int height) {
@@ -136,7 +172,14 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
     SDL_GetDisplayBounds(0, &screen);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (gl_library_) flags |= SDL_WINDOW_OPENGL;
-    fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height, flags);
+    if (spare_window_ != nullptr) {
+        // Wayland: the program's window becomes the full screen.
+        fs_window_ = spare_window_;
+        spare_window_ = nullptr;
+        SDL_SetWindowTitle(fs_window_, title);
+    } else {
+        fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height, flags);
+    }
     if (fs_window_ == nullptr && gl_library_)
         fs_window_ = SDL_CreateWindow(title, screen.x, screen.y, width, height,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
@@ -145,8 +188,7 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
     cursor_show(false);
     if (SDL_SetWindowDisplayMode(fs_window_, &mode) != 0 ||
         SDL_SetWindowFullscreen(fs_window_, SDL_WINDOW_FULLSCREEN) != 0) {
-        SDL_DestroyWindow(fs_window_);
-        fs_window_ = nullptr;
+        release_fullscreen_window();
         cursor_show(true);
         return false;
     }
@@ -167,8 +209,7 @@ void DesktopPlatform::display_close() {
     gl_.reset();
     software_.reset();
     if (kind_ == DisplayKind::fullscreen) {
-        if (fs_window_ != nullptr) SDL_DestroyWindow(fs_window_);
-        fs_window_ = nullptr;
+        release_fullscreen_window();
         cursor_show(true);
     }
     kind_ = DisplayKind::none;
@@ -222,6 +263,18 @@ bool DesktopPlatform::display_is_active() {
 void DesktopPlatform::display_send_minimise() {
     SDL_Window* window = display_window();
     if (window != nullptr) SDL_MinimizeWindow(window);
+}
+
+void DesktopPlatform::release_fullscreen_window() {
+    if (fs_window_ == nullptr) return;
+    if (wayland_) {
+        // Kept for the program's window (see spare_window_).
+        SDL_SetWindowFullscreen(fs_window_, 0);
+        spare_window_ = fs_window_;
+    } else {
+        SDL_DestroyWindow(fs_window_);
+    }
+    fs_window_ = nullptr;
 }
 
 SDL_Window* DesktopPlatform::display_window() const {

@@ -27,9 +27,14 @@ DesktopPlatform::~DesktopPlatform() {
 
 void DesktopPlatform::start_services() {
     if (video_) return;
-    // The program runs unattended for hours: the screen saver stays off, as
-    // it would for any full-screen picture.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The program runs unattended for hours: the screen saver stays off and
+    // the display awake, as for any full-screen picture (SDL inhibits both:
+    // the X screen saver, the desktop's idle inhibit over D-Bus, Wayland's
+    // idle-inhibit protocol). Hosted by a screen saver it is the screen saver,
+    // which must let the display power down.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, foreign_window_ != 0 ? "1" : "0");
+    // A host's window is an X window, whatever the session prefers.
+    if (foreign_window_ != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;  // no display: reported at the first open
     const char* driver = SDL_GetCurrentVideoDriver();
     // With no display SDL falls back to drawing off screen, where nobody
@@ -46,6 +51,7 @@ void DesktopPlatform::start_services() {
     device_preference_ = device_preference(std::getenv("CHROMAWEAVE_DEVICE"));
     gl_on_cpu_ = false;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
     {
         // Loading GL makes a first context to learn the extensions; where the
         // X server cannot give one, that must not end the program.
@@ -77,6 +83,8 @@ void DesktopPlatform::end_services() {
     }
     display_close();
     window_close();
+    if (spare_window_ != nullptr) SDL_DestroyWindow(spare_window_);
+    spare_window_ = nullptr;
     close_all_files();
     SDL_DelEventWatch(&DesktopPlatform::event_watch, this);
     if (gl_library_) SDL_GL_UnloadLibrary();
@@ -156,10 +164,13 @@ std::uint64_t DesktopPlatform::random_seed() {
 }
 
 // ---------------------------------------------------------------------------
-int run_program_on(Platform& platform) {
+int run_program_on(Platform& platform) { return run_program_on(platform, HostOptions{}); }
+
+int run_program_on(Platform& platform, const HostOptions& host) {
     // The program state is large; it lives on the heap, zeroed as a fresh
     // Program is.
     auto program = std::make_unique<Program>(&platform);
+    program->host = host;
     try {
         run_program(*program);
     } catch (const ProcessExit& exit) {

@@ -18,10 +18,15 @@
 #include "platform/desktop/device_choice.h"
 #include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
+#include "platform/desktop/x_errors.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
 union SDL_Event;
+
+namespace cw {
+struct HostOptions;
+}
 
 namespace cw::desktop {
 
@@ -34,6 +39,11 @@ public:
 
     // What drew the last display opened: "OpenGL", "software" or "" (none yet).
     const std::string& engine_name() const { return engine_name_; }
+
+    // The host modes: the program's window is this X window, which another
+    // program owns (see foreign_window.h), instead of one of its own. Set
+    // before the program starts.
+    void host_in_window(unsigned long id) { foreign_window_ = id; }
 
     // desktop_platform.cpp
     void start_services() override;
@@ -97,27 +107,46 @@ private:
     bool video_ = false;       // SDL's video subsystem is up
     bool gl_library_ = false;  // an OpenGL library could be loaded
     DevicePreference device_preference_ = DevicePreference::automatic;  // CHROMAWEAVE_DEVICE
-    bool gl_on_cpu_ = false;  // a GL context showed a renderer running on the CPU
+    bool gl_on_cpu_ = false;       // a GL context showed a renderer running on the CPU
+    std::string gl_cpu_renderer_;  // its GL_RENDERER
     bool x11_ = false;
     int cursor_counter_ = 0;
+    unsigned long foreign_window_ = 0;  // the host's X window, 0 for one of our own
+    // Errors while the host's window is ours: a host destroys its window when
+    // it ends the hack, at once after the signal, so the frame being shown
+    // just then fails. That ends the program like the signal, not with Xlib's
+    // fatal error.
+    std::unique_ptr<XErrorTrap> foreign_errors_;
+    bool foreign_window_failed_ = false;  // and the close request was made
 
     // The program's window and its events.
     static int event_watch(void* self, SDL_Event* event);
     void on_event(const SDL_Event& event);
-    SDL_Window* window_ = nullptr;  // the program's window
+    SDL_Window* window_ = nullptr;  // the program's window (or the host's)
     // A close request of the full-screen window, waiting for a keyboard read
     // to hand it over (see keyboard_read).
     bool fullscreen_close_ = false;
 
     // The display and its device.
     SDL_Window* display_window() const;
+    void release_fullscreen_window();
     bool open_device(SDL_Window* window, int width, int height, SwapWait wait);
     SDL_Window* fs_window_ = nullptr;  // the full-screen display's own window
+    // Under Wayland one SDL window serves the program's window and the full
+    // screen in turn, never destroyed before the end: SDL 2.26 destroys a
+    // window's data while libdecor still holds its frame, and the next
+    // configure event of that frame calls into the freed window. Between the
+    // two uses the window waits here.
+    bool wayland_ = false;
+    SDL_Window* spare_window_ = nullptr;
     DisplayKind kind_ = DisplayKind::none;
     // One of the two draws the open display.
     std::unique_ptr<GlDevice> gl_;
     std::unique_ptr<SoftwareWindow> software_;
     std::string engine_name_;
+    // Standard error says once per run what draws, and why not GL.
+    void report_device(const char* why_software);
+    bool device_reported_ = false;
     bool fs_active_ = false;
     bool frame_limit_ = false;
     std::uint64_t last_present_ = 0;
@@ -132,7 +161,12 @@ private:
 };
 
 // Runs the program on `platform` (the desktop platform, or one that wraps it)
-// until it ends; returns its exit status.
+// until it ends, hosted as `host` says; returns its exit status.
 int run_program_on(Platform& platform);
+int run_program_on(Platform& platform, const HostOptions& host);
+
+// From now on SIGTERM and SIGINT are the window's close request, which ends
+// the program with status 0: how a screen saver stops its hack.
+void close_on_termination_signals();
 
 }  // namespace cw::desktop

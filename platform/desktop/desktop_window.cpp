@@ -1,11 +1,16 @@
 // The program's window and its events, and the SDL event watch that sees
 // every event as it is queued.
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/foreign_window.h"
 #include "platform/desktop/window_icon.h"
+#include "platform/desktop/x_errors.h"
 
 namespace cw::desktop {
 
@@ -13,11 +18,40 @@ namespace {
 
 constexpr int kCloseRequest = 16;
 
+volatile sig_atomic_t termination_signalled = 0;
+
+extern "C" void on_termination_signal(int) { termination_signalled = 1; }
+
 }  // namespace
+
+void close_on_termination_signals() {
+    // Installed before SDL starts, so SDL leaves these two alone.
+    struct sigaction action {};
+    action.sa_handler = &on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 void DesktopPlatform::window_open(int client_width, int client_height, const char* title) {
     if (window_ != nullptr) window_close();
     if (!video_ || client_width <= 0 || client_height <= 0) return;
+    if (foreign_window_ != 0) {
+        // The host's window: shown, placed and sized by the host, which also
+        // keeps the keyboard. A window gone since it was looked up is an X
+        // error, trapped, and no window.
+        foreign_errors_ = std::make_unique<XErrorTrap>();
+        foreign_window_failed_ = false;
+        XErrorTrap trap;
+        window_ = SDL_CreateWindowFrom(
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign_window_)));
+        if (window_ != nullptr && trap.caught(window_)) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (window_ != nullptr) follow_foreign_window(window_);
+        return;
+    }
     // A window larger than the screen is cut to it; the display keeps its
     // size and shows its top-left part.
     SDL_Rect screen{};
@@ -26,6 +60,18 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
         client_height = std::min(client_height, screen.h);
     }
     const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    if (spare_window_ != nullptr) {
+        // Wayland: the one window, back from the full screen.
+        window_ = spare_window_;
+        spare_window_ = nullptr;
+        SDL_SetWindowTitle(window_, title);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, client_width, client_height);
+        SDL_SetWindowPosition(window_, centred, centred);
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        return;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (gl_library_) flags |= SDL_WINDOW_OPENGL;
     window_ = SDL_CreateWindow(title, centred, centred, client_width, client_height, flags);
@@ -44,12 +90,26 @@ void DesktopPlatform::window_open(int client_width, int client_height, const cha
 void DesktopPlatform::window_close() {
     if (window_ == nullptr) return;
     if (kind_ == DisplayKind::windowed) display_close();
-    SDL_DestroyWindow(window_);
+    if (wayland_ && foreign_window_ == 0) {
+        spare_window_ = window_;  // see spare_window_
+    } else {
+        SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
+    foreign_errors_.reset();
 }
 
 int DesktopPlatform::window_fetch_event() {
-    // A close request the full screen could not hand over comes first.
+    // A close request the full screen could not hand over comes first, and a
+    // termination signal before it.
+    if (termination_signalled != 0) {
+        termination_signalled = 0;
+        return kCloseRequest;
+    }
+    if (foreign_errors_ && !foreign_window_failed_ && foreign_errors_->caught()) {
+        foreign_window_failed_ = true;
+        return kCloseRequest;
+    }
     if (fullscreen_close_) {
         fullscreen_close_ = false;
         return kCloseRequest;

@@ -8,7 +8,7 @@
 namespace cw::desktop {
 
 std::unique_ptr<SoftwareWindow> SoftwareWindow::create(SDL_Window* window, int width, int height,
-                                                       bool vsync, bool accelerated) {
+                                                       bool vsync, bool accelerated, bool fill) {
     if (window == nullptr || width <= 0 || height <= 0) return nullptr;
     const Uint32 wait = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     SDL_Renderer* renderer = nullptr;
@@ -24,7 +24,7 @@ std::unique_ptr<SoftwareWindow> SoftwareWindow::create(SDL_Window* window, int w
     }
     std::unique_ptr<SoftwareWindow> made;
     try {
-        made.reset(new SoftwareWindow(renderer, texture, width, height));
+        made.reset(new SoftwareWindow(renderer, texture, width, height, fill));
     } catch (const std::bad_alloc&) {
         SDL_DestroyTexture(texture);
         SDL_DestroyRenderer(renderer);
@@ -33,11 +33,13 @@ std::unique_ptr<SoftwareWindow> SoftwareWindow::create(SDL_Window* window, int w
     return made;
 }
 
-SoftwareWindow::SoftwareWindow(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height)
+SoftwareWindow::SoftwareWindow(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height,
+                               bool fill)
     : renderer_(renderer),
       texture_(texture),
       width_(width),
       height_(height),
+      fill_(fill),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u),
       device_(Framebuffer{pixels_.data(), width, height, width}) {}
 
@@ -50,11 +52,12 @@ void SoftwareWindow::present() {
     device_.flush();
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width_ * 4);
     // The frame keeps its size and sits at the top left, as a copy into the
-    // client area would; a smaller window shows its top-left part.
+    // client area would; a smaller window shows its top-left part. Filling,
+    // it covers the whole window, whatever size the window has now.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect where{0, 0, width_, height_};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+    SDL_RenderCopy(renderer_, texture_, nullptr, fill_ ? nullptr : &where);
     SDL_RenderPresent(renderer_);
 }
 

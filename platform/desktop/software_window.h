@@ -18,9 +18,12 @@ namespace cw::desktop {
 class SoftwareWindow {
 public:
     // Null when the window cannot show a streamed frame of that size. With
-    // `accelerated` SDL may show the frame through a GPU renderer.
+    // `accelerated` SDL may show the frame through a GPU renderer. With
+    // `fill` the frame is scaled to the window's size at every present (a
+    // host's window, which may change size under it); without, it keeps its
+    // size at the top left.
     static std::unique_ptr<SoftwareWindow> create(SDL_Window* window, int width, int height,
-                                                  bool vsync, bool accelerated);
+                                                  bool vsync, bool accelerated, bool fill = false);
     ~SoftwareWindow();
     SoftwareWindow(const SoftwareWindow&) = delete;
     SoftwareWindow& operator=(const SoftwareWindow&) = delete;
@@ -31,11 +34,12 @@ public:
     void present();
 
 private:
-    SoftwareWindow(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height);
+    SoftwareWindow(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height, bool fill);
 
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     int width_, height_;
+    bool fill_;
     std::vector<std::uint32_t> pixels_;
     SoftwareDisplayDevice device_;
 };
