@@ -30,4 +30,26 @@ struct HostOptions {
     bool end_on_focus_loss = false;
 };
 
+// The system's screen saver: the full screen, kept until the first sign of
+// a user (the pointer may drift `slack` pixels) or the loss of the activation.
+inline HostOptions screen_saver_host(std::int32_t slack) {
+    HostOptions host;
+    host.fullscreen_only = true;
+    host.toggle = false;
+    host.end_on_input_slack = slack;
+    host.end_on_focus_loss = true;
+    return host;
+}
+
+// Inside a window something else owns (a screen saver's preview, a foreign
+// window): its client size, never switched, and the input left to the owner.
+inline HostOptions hosted_window(std::int32_t width, std::int32_t height) {
+    HostOptions host;
+    host.window_width = width;
+    host.window_height = height;
+    host.toggle = false;
+    host.input = false;
+    return host;
+}
+
 }  // namespace cw

@@ -92,7 +92,6 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
     if (foreign_window_ != 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         software_ = SoftwareWindow::create(window, width, height, false, false, true);
-        engine_name_ = software_ ? "software" : "";
         if (software_) report_device("a window another program owns");
         return software_ != nullptr;
     }
@@ -124,7 +123,6 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
             software_ = SoftwareWindow::create(window, width, height, wait != SwapWait::none, true);
         trap.caught(window);
     }
-    engine_name_ = gl_ ? "OpenGL" : software_ ? "software" : "";
     if (gl_) {
         report_device(nullptr);
     } else if (software_) {

@@ -37,8 +37,8 @@ public:
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
-    // What drew the last display opened: "OpenGL", "software" or "" (none yet).
-    const std::string& engine_name() const { return engine_name_; }
+    // What draws the open display: "OpenGL", "software" or "" (none open).
+    const char* engine_name() const { return gl_ ? "OpenGL" : software_ ? "software" : ""; }
 
     // The host modes: the program's window is this X window, which another
     // program owns (see foreign_window.h), instead of one of its own. Set
@@ -143,7 +143,6 @@ private:
     // One of the two draws the open display.
     std::unique_ptr<GlDevice> gl_;
     std::unique_ptr<SoftwareWindow> software_;
-    std::string engine_name_;
     // Standard error says once per run what draws, and why not GL.
     void report_device(const char* why_software);
     bool device_reported_ = false;

@@ -43,10 +43,5 @@ int main(int argc, char** argv) {
     }
     platform.host_in_window(window.id);
     cw::desktop::close_on_termination_signals();
-    cw::HostOptions host;
-    host.window_width = window.width;
-    host.window_height = window.height;
-    host.toggle = false;
-    host.input = false;
-    return cw::desktop::run_program_on(platform, host);
+    return cw::desktop::run_program_on(platform, cw::hosted_window(window.width, window.height));
 }

@@ -41,10 +41,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
             hosting.keep_awake = true;
             break;
         case SaverMode::screen_saver:
-            program.host.fullscreen_only = true;
-            program.host.toggle = false;
-            program.host.end_on_input_slack = kPointerSlack;
-            program.host.end_on_focus_loss = true;
+            program.host = screen_saver_host(kPointerSlack);
             hosting.cover_other_monitors = true;
             break;
         case SaverMode::preview: {
@@ -53,10 +50,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
             if (parent == nullptr || !IsWindow(parent) || !GetClientRect(parent, &client) ||
                 client.right <= 0 || client.bottom <= 0)
                 return 1;
-            program.host.window_width = client.right;
-            program.host.window_height = client.bottom;
-            program.host.toggle = false;
-            program.host.input = false;
+            program.host = hosted_window(client.right, client.bottom);
             hosting.parent = parent;
             break;
         }
