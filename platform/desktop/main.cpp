@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chromaweave_version.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/foreign_window.h"

@@ -196,6 +196,10 @@ TEST(Generator, RemakesTheCommittedFilesByteForByte) {
         {"art.png", std::string(CW_SOURCE_DIR) + "/docs/art.png"},
         {"chromaweave.png", asset_path("icons/chromaweave.png")},
         {"chromaweave.ico", asset_path("icons/chromaweave.ico")}};
+    for (int size : {16, 22, 24, 32, 48, 64, 128}) {
+        const std::string name = "chromaweave-" + std::to_string(size) + ".png";
+        pairs.emplace_back(name, asset_path("icons/" + name));
+    }
     for (int s = 0; s < kSlots; ++s) pairs.emplace_back(art_name(s), asset_path(art_name(s)));
     for (const auto& [made, committed] : pairs) {
         SCOPED_TRACE(made);

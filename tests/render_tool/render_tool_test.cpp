@@ -35,6 +35,7 @@ TEST(RenderToolOptions, AcceptsGoodLinesAndNamesTheProblemOfBadOnes) {
         {{"--steps", "100", "--every", "10", "--out", "f%05d.png"}, true, ""},
         {{"--steps", "100", "--every", "10", "--y4m", "-"}, true, ""},
         {{"--desktop", "1280x1024"}, true, ""},
+        {{"--version", "--every", "5"}, true, ""},
         {{"--steps"}, false, "--steps needs a value"},
         {{"--steps", "0"}, false, "--steps"},
         {{"--steps", "12x"}, false, "--steps"},

@@ -20,6 +20,7 @@ set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe)
 set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
+set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
 
@@ -34,6 +35,8 @@ set(cw_wine_env
   CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
+  CW_WINDOWS_INSTALLER=${CW_WINDOWS_INSTALLER}
+  CW_VERSION=${PROJECT_VERSION}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
   CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>
@@ -48,7 +51,7 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_pre
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
 foreach(scenario window window_width toggle display_failure preferences fidelity screen_saver
-    saver_preview saver_switches saver_settings)
+    saver_preview saver_switches saver_settings installer installer_again)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})
@@ -59,3 +62,5 @@ endforeach()
 set_tests_properties(${cw_wine_tests} PROPERTIES
   ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300
   RESOURCE_LOCK cw_wine)
+# The installer's scenarios are the Windows half of the package tests.
+set_tests_properties(wine_installer wine_installer_again PROPERTIES LABELS "wine;package")

@@ -10,13 +10,15 @@
 #   wine-test.sh SCENARIO    runs one scenario in a copy of that prefix:
 #                            window, window_width, toggle, display_failure,
 #                            preferences, fidelity, screen_saver,
-#                            saver_preview, saver_switches, saver_settings
+#                            saver_preview, saver_switches, saver_settings,
+#                            installer, installer_again
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
 # shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
 # CW_WINDOWS_SCR (chromaweave.scr), CW_WINDOWS_TEST_EXE
 # (chromaweave-test.exe) and CW_PREVIEW_PARENT (cw-preview-parent.exe, the
-# window a preview is drawn into); CW_FIDELITY (the
+# window a preview is drawn into); CW_WINDOWS_INSTALLER (the NSIS installer)
+# and CW_VERSION for the installer scenarios; CW_FIDELITY (the
 # cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
 # folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
 # Exits 77 (skipped) when Wine is not installed.
@@ -594,9 +596,150 @@ scenario_saver_settings() {
   say "OK wrote the new shape and kept the rest"
 }
 
+
+# --- the installer ---------------------------------------------------------------------
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Chromaweave'
+program_files="$WINEPREFIX/drive_c/Program Files/Chromaweave"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+installed_files=("$program_files/chromaweave.exe" "$program_files/LICENSE.txt"
+  "$program_files/THIRD-PARTY.txt" "$program_files/README.txt" "$program_files/uninstall.exe"
+  "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" "$start_menu/Chromaweave.lnk")
+
+installer() {  # the installer with the given switches; sets exit_code
+  [ -f "${CW_WINDOWS_INSTALLER:-}" ] ||
+    fail "no installer ${CW_WINDOWS_INSTALLER:-}: build the windows preset's windows_packages"
+  exit_code=0
+  (cd "$run" && timeout 120 wine "$CW_WINDOWS_INSTALLER" "$@" >>"$work/wine.log" 2>&1) || exit_code=$?
+}
+
+# The files of drive C, but for the temporary folders (where an uninstaller
+# runs a copy of itself that the system removes at the next start).
+drive_listing() {
+  (cd "$WINEPREFIX/drive_c" && find . -path './users/*/Temp' -prune -o -print | sort)
+}
+
+reg_value() {  # reg_value NAME: the value under the uninstall key, or nothing
+  wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+    awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
+}
+
+expect_installed() {
+  local file name want got size least
+  for file in "${installed_files[@]}"; do [ -f "$file" ] || fail "not installed: $file"; done
+  cmp -s "$CW_WINDOWS_EXE" "$program_files/chromaweave.exe" || fail "chromaweave.exe is not the built one"
+  cmp -s "$CW_WINDOWS_SCR" "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" ||
+    fail "chromaweave.scr is not the built one"
+  while IFS='|' read -r name want; do
+    got=$(reg_value "$name")
+    [ "$got" = "$want" ] || fail "uninstall key: $name is '$got', expected '$want'"
+  done <<VALUES
+DisplayName|Chromaweave
+DisplayVersion|${CW_VERSION:?CW_VERSION is the project's version}
+Publisher|Quillmoor
+DisplayIcon|C:\\Program Files\\Chromaweave\\chromaweave.exe,0
+UninstallString|"C:\\Program Files\\Chromaweave\\uninstall.exe"
+QuietUninstallString|"C:\\Program Files\\Chromaweave\\uninstall.exe" /S
+VALUES
+  # EstimatedSize, in KiB: at least the two programs.
+  size=$(($(reg_value EstimatedSize)))
+  least=$((($(stat -c %s "$CW_WINDOWS_EXE") + $(stat -c %s "$CW_WINDOWS_SCR")) / 1024))
+  [ "$size" -ge "$least" ] || fail "EstimatedSize $size KiB, the programs alone are $least"
+  # The shortcut's working folder (a string of its own in the link) is the
+  # program's folder.
+  strings -el "$start_menu/Chromaweave.lnk" | grep -qx 'C:\\Program Files\\Chromaweave' ||
+    fail "the shortcut starts in no folder of the program's"
+}
+
+# The uninstaller as Add/Remove Programs runs QuietUninstallString: it copies
+# itself into the temporary folder and returns at once; the copy does the
+# work. Waits for the copy to end.
+quiet_uninstall() {
+  (cd "$run" && wine 'C:\Program Files\Chromaweave\uninstall.exe' /S >>"$work/wine.log" 2>&1) ||
+    fail "the uninstaller did not start"
+  for _ in $(seq 1 240); do
+    pgrep -f 'Temp.~nsu.*Un\.exe' >/dev/null || return 0
+    sleep 0.25
+  done
+  fail "the uninstaller's copy is still running after a minute"
+}
+
+expect_uninstalled() {
+  local file
+  for file in "${installed_files[@]}"; do [ ! -e "$file" ] || fail "the uninstaller left $file"; done
+  wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller left its key"
+  return 0
+}
+
+# A fresh prefix: the installer with /S puts every file and registry value
+# where it belongs; the Start menu's shortcut starts the program in its
+# window, which Escape ends with 0; the screen saver runs from System32,
+# where the desktop's settings list screen savers; the uninstaller with /S
+# removes everything the installer made and nothing else: a file of the
+# user's in the program's folder stays, with the folder.
+scenario_installer() {
+  local win
+  drive_listing >"$work/drive-before.txt"
+  installer /S
+  [ "$exit_code" = 0 ] || fail "the installer ended with $exit_code"
+  expect_installed
+  say "installed: every file, the uninstall key's values, a shortcut starting in the program's folder"
+
+  (cd "$run" && exec wine start /wait \
+    'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Chromaweave.lnk' >"$work/wine.log" 2>&1) &
+  pid=$!
+  win=$(find_window_sized Chromaweave 60 640 352) || fail "the shortcut opened no 640x352 window"
+  sleep 1
+  keys_until_exit "$win" Escape
+  expect_exit 0
+  (cd "$run" && wine 'C:\windows\system32\chromaweave.scr' /a >>"$work/wine.log" 2>&1) ||
+    fail "the installed screen saver did not run"
+  say "the shortcut's program: a window, Escape ends it with 0; the screen saver runs from System32"
+
+  echo mine >"$program_files/my notes.txt"
+  quiet_uninstall
+  expect_uninstalled
+  [ "$(cat "$program_files/my notes.txt" 2>/dev/null)" = mine ] || fail "the user's file is gone"
+  rm "$program_files/my notes.txt"
+  rmdir "$program_files"
+  drive_listing >"$work/drive-after.txt"
+  diff "$work/drive-before.txt" "$work/drive-after.txt" ||
+    fail "drive C differs from before the installer (beyond the user's file)"
+  say "uninstalled: every file and the key gone, the user's file kept, nothing else changed"
+}
+
+# The installer over itself, and over a running program; the uninstaller
+# while the program runs. A running program is reported (a message box, and
+# in silent mode the status 2) and nothing is changed or half-removed.
+scenario_installer_again() {
+  local win
+  installer /S
+  [ "$exit_code" = 0 ] || fail "the first installer ended with $exit_code"
+  installer /S
+  [ "$exit_code" = 0 ] || fail "the installer over itself ended with $exit_code"
+  expect_installed
+  say "installed twice: the same files and values"
+
+  (cd "$program_files" && exec wine chromaweave.exe >"$work/wine.log" 2>&1) &
+  pid=$!
+  win=$(find_window_sized Chromaweave 60 640 352) || fail "the installed program opened no window"
+  installer /S
+  [ "$exit_code" = 2 ] || fail "the installer over the running program ended with $exit_code, not 2"
+  quiet_uninstall
+  kill -0 "$pid" 2>/dev/null || fail "the program ended during the uninstaller"
+  expect_installed
+  say "while the program runs, the installer ends with 2 and the uninstaller removes nothing"
+
+  keys_until_exit "$win" Escape
+  expect_exit 0
+  quiet_uninstall
+  expect_uninstalled
+  say "once the program has ended, the uninstaller removes everything"
+}
+
 case $scenario in
   window | window_width | toggle | display_failure | preferences | fidelity | screen_saver | \
-    saver_preview | saver_switches | saver_settings) "scenario_$scenario" ;;
+    saver_preview | saver_switches | saver_settings | installer | installer_again) "scenario_$scenario" ;;
   *) fail "no scenario $scenario" ;;
 esac
 say "PASS: $scenario"

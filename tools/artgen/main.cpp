@@ -1,7 +1,8 @@
 // artgen: makes Chromaweave's built-in pictures.
 //
 //   artgen OUTDIR                 atlas.png, art00..art41.png, art.png (contact
-//                                 sheet), chromaweave.png and chromaweave.ico
+//                                 sheet), chromaweave.png, chromaweave-N.png
+//                                 (the smaller icons) and chromaweave.ico
 //   artgen --windows OUTDIR [N..] viewing windows of the listed slots (all when
 //                                 none are listed) as the program shows them,
 //                                 plus a few blended frames
@@ -138,7 +139,7 @@ int run_all(const std::string& dir) {
         ok = write_file(art_name(dir, s), encode_indexed4(images[static_cast<std::size_t>(s)])) &&
              ok;
     ok = write_contact_sheet(dir + "/art.png", images) && ok;
-    ok = write_icons(dir + "/chromaweave.png", dir + "/chromaweave.ico", images) && ok;
+    ok = write_icons(dir, images) && ok;
     if (!ok) {
         std::fprintf(stderr, "artgen: cannot write to %s\n", dir.c_str());
         return 1;

@@ -159,11 +159,25 @@ void put32le(std::vector<u8>& v, u32 x) {
 
 }  // namespace
 
-bool write_icons(const std::string& png_path, const std::string& ico_path,
-                 const std::vector<Image>& images) {
-    const int sizes[4] = {16, 32, 48, 256};
+bool write_icons(const std::string& dir, const std::vector<Image>& images) {
+    // Every size of the desktops' hicolor theme up to 256, each drawn at its
+    // own size rather than scaled from the largest, so the small ones stay
+    // sharp. The ICO holds the four that Windows asks for.
+    const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    const int ico_sizes[4] = {16, 32, 48, 256};
     std::vector<std::vector<u8>> pngs;
-    for (int s : sizes) pngs.push_back(encode_rgba(s, s, render_icon(s, images)));
+    bool ok = true;
+    for (int s : sizes) {
+        pngs.push_back(encode_rgba(s, s, render_icon(s, images)));
+        const std::string name =
+            s == 256 ? "/chromaweave.png" : "/chromaweave-" + std::to_string(s) + ".png";
+        ok = write_file(dir + name, pngs.back()) && ok;
+    }
+    auto png_of = [&](int size) -> const std::vector<u8>& {
+        std::size_t i = 0;
+        while (sizes[i] != size) ++i;
+        return pngs[i];
+    };
     // ICO: a directory of PNG-compressed entries, which every Windows since
     // Vista and Wine read at all sizes.
     std::vector<u8> ico;
@@ -171,19 +185,19 @@ bool write_icons(const std::string& png_path, const std::string& ico_path,
     put16(ico, 1);
     put16(ico, 4);
     u32 offset = 6 + 16 * 4;
-    for (int i = 0; i < 4; ++i) {
-        ico.push_back(static_cast<u8>(sizes[i] == 256 ? 0 : sizes[i]));
-        ico.push_back(static_cast<u8>(sizes[i] == 256 ? 0 : sizes[i]));
+    for (int s : ico_sizes) {
+        ico.push_back(static_cast<u8>(s == 256 ? 0 : s));
+        ico.push_back(static_cast<u8>(s == 256 ? 0 : s));
         ico.push_back(0);  // no palette
         ico.push_back(0);
         put16(ico, 1);   // planes
         put16(ico, 32);  // bits per pixel
-        put32le(ico, static_cast<u32>(pngs[static_cast<std::size_t>(i)].size()));
+        put32le(ico, static_cast<u32>(png_of(s).size()));
         put32le(ico, offset);
-        offset += static_cast<u32>(pngs[static_cast<std::size_t>(i)].size());
+        offset += static_cast<u32>(png_of(s).size());
     }
-    for (const auto& p : pngs) ico.insert(ico.end(), p.begin(), p.end());
-    return write_file(png_path, pngs[3]) && write_file(ico_path, ico);
+    for (int s : ico_sizes) ico.insert(ico.end(), png_of(s).begin(), png_of(s).end());
+    return write_file(dir + "/chromaweave.ico", ico) && ok;
 }
 
 namespace {

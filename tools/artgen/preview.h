@@ -10,8 +10,9 @@
 namespace artgen {
 
 bool write_contact_sheet(const std::string& path, const std::vector<Image>& images);
-bool write_icons(const std::string& png_path, const std::string& ico_path,
-                 const std::vector<Image>& images);
+// chromaweave.png (256 pixels), chromaweave-N.png at the smaller sizes of
+// the hicolor theme, and chromaweave.ico.
+bool write_icons(const std::string& dir, const std::vector<Image>& images);
 // Three windows of one slot: 320 x 176 source pixels magnified 3.2 times
 // with point sampling, magenta as a checkerboard.
 bool write_windows(const std::string& dir, int slot, const Image& image);

@@ -19,6 +19,7 @@
 
 #include "art/art.h"
 #include "art/catalogue.h"
+#include "chromaweave_version.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/soft/png_writer.h"
 #include "shell/shell.h"
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
     const RenderOptions& o = *parsed;
     if (o.help) {
         std::fputs(cw::render_tool::kUsage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("chromaweave-render %s\n", CW_VERSION);
         return 0;
     }
 

@@ -22,7 +22,8 @@ const char* const kUsage =
     "  --desktop WxH     size of the virtual desktop (default 1920x1080); the frames are\n"
     "                    the window's client area, or the full-screen size\n"
     "  --quiet           no progress bar\n"
-    "  --help            this text\n";
+    "  --help            this text\n"
+    "  --version         the version\n";
 
 namespace {
 
@@ -78,6 +79,8 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (arg == "--seed") {
@@ -139,7 +142,7 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             return std::nullopt;
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
 
     const bool frames_asked = o.every > 0 || !o.at.empty();
     const bool sink = !o.out_pattern.empty() || !o.y4m_path.empty();

@@ -20,6 +20,7 @@ struct RenderOptions {
     int desktop_height = 1080;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error` to one line.

@@ -6,7 +6,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ended with ${status}")
 endif()
-foreach(file bin/chromaweave share/man/man6/chromaweave.6 share/applications/chromaweave.desktop)
+foreach(file bin/chromaweave bin/chromaweave-render share/man/man6/chromaweave.6.gz
+    share/man/man1/chromaweave-render.1.gz share/applications/chromaweave.desktop
+    share/metainfo/org.quillmoor.chromaweave.metainfo.xml
+    share/icons/hicolor/16x16/apps/chromaweave.png share/icons/hicolor/256x256/apps/chromaweave.png)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

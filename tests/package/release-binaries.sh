@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# release-binaries.sh VERSION LINUX_PROGRAMS... [-- WINDOWS_PROGRAMS...]: the
+# programs as they ship. None holds the name of a test switch (those live in
+# the test programs only); each Windows program is stripped, carries its
+# manifest and a complete version resource of this version, and asks for
+# the subsystem version that its imports need (6.0: GetTickCount64 is
+# Vista's). The manual pages name the same version.
+set -euo pipefail
+version=$1
+shift
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+fail() { echo "release-binaries: FAIL: $*"; exit 1; }
+
+windows=0
+for program in "$@"; do
+  if [ "$program" = -- ]; then windows=1 && continue; fi
+  [ -f "$program" ] || fail "no $program"
+  name=$(basename "$program")
+  ! grep -qa CHROMAWEAVE_TEST "$program" || fail "$name holds a test switch: $(strings "$program" | grep CHROMAWEAVE_TEST | head -3)"
+  [ "$windows" = 1 ] || { echo "$name: no test switch"; continue; }
+
+  headers=$(x86_64-w64-mingw32-objdump -p "$program")
+  for field in "MajorSubsystemVersion	6" "MinorSubsystemVersion	0" "MajorOSystemVersion	6"; do
+    grep -q "^$field\$" <<<"$headers" || fail "$name: no $field in its header"
+  done
+  x86_64-w64-mingw32-nm "$program" 2>&1 | grep -q "no symbols" || fail "$name keeps symbols"
+  ! x86_64-w64-mingw32-objdump -h "$program" | grep -q '\.debug' || fail "$name keeps debug information"
+  text=$(strings -a "$program")
+  for part in 'requestedExecutionLevel level="asInvoker"' '>PerMonitorV2' \
+    '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+    grep -qF "$part" <<<"$text" || fail "$name: its manifest lacks $part"
+  done
+  wide=$(strings -a -el "$program")
+  for key in CompanyName FileDescription FileVersion InternalName LegalCopyright \
+    OriginalFilename ProductName ProductVersion; do
+    grep -qx "$key" <<<"$wide" || fail "$name: its version resource has no $key"
+  done
+  grep -qx "$version" <<<"$wide" || fail "$name: its version resource does not say $version"
+  grep -qx "$name" <<<"$wide" || fail "$name: its OriginalFilename is not $name"
+  echo "$name: stripped, manifest, version resource $version, subsystem 6.0, no test switch"
+done
+
+for page in "$here/../../docs/chromaweave.6" "$here/../../docs/chromaweave-render.1"; do
+  head -1 "$page" | grep -q "\"Chromaweave $version\"" || fail "$(basename "$page") is not of version $version"
+done
