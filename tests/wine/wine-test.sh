@@ -606,6 +606,16 @@ installed_files=("$program_files/chromaweave.exe" "$program_files/LICENSE.txt"
   "$program_files/THIRD-PARTY.txt" "$program_files/README.txt" "$program_files/uninstall.exe"
   "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" "$start_menu/Chromaweave.lnk")
 
+# Whether a process of this prefix (other prefixes may run the same
+# programs) has a command line matching the pattern.
+prefix_runs() {
+  local p
+  for p in $(pgrep -f "$1" || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+
 installer() {  # the installer with the given switches; sets exit_code
   [ -f "${CW_WINDOWS_INSTALLER:-}" ] ||
     fail "no installer ${CW_WINDOWS_INSTALLER:-}: build the windows preset's windows_packages"
@@ -626,6 +636,7 @@ reg_value() {  # reg_value NAME: the value under the uninstall key, or nothing
 
 expect_installed() {
   local file name want got size least
+  [ -n "${CW_VERSION:-}" ] || fail "CW_VERSION names no version"
   for file in "${installed_files[@]}"; do [ -f "$file" ] || fail "not installed: $file"; done
   cmp -s "$CW_WINDOWS_EXE" "$program_files/chromaweave.exe" || fail "chromaweave.exe is not the built one"
   cmp -s "$CW_WINDOWS_SCR" "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" ||
@@ -635,7 +646,7 @@ expect_installed() {
     [ "$got" = "$want" ] || fail "uninstall key: $name is '$got', expected '$want'"
   done <<VALUES
 DisplayName|Chromaweave
-DisplayVersion|${CW_VERSION:?CW_VERSION is the project's version}
+DisplayVersion|$CW_VERSION
 Publisher|Quillmoor
 DisplayIcon|C:\\Program Files\\Chromaweave\\chromaweave.exe,0
 UninstallString|"C:\\Program Files\\Chromaweave\\uninstall.exe"
@@ -658,7 +669,7 @@ quiet_uninstall() {
   (cd "$run" && wine 'C:\Program Files\Chromaweave\uninstall.exe' /S >>"$work/wine.log" 2>&1) ||
     fail "the uninstaller did not start"
   for _ in $(seq 1 240); do
-    pgrep -f 'Temp.~nsu.*Un\.exe' >/dev/null || return 0
+    prefix_runs 'Temp.~nsu.*Un\.exe' || return 0
     sleep 0.25
   done
   fail "the uninstaller's copy is still running after a minute"
@@ -673,7 +684,7 @@ expect_uninstalled() {
 
 # A fresh prefix: the installer with /S puts every file and registry value
 # where it belongs; the Start menu's shortcut starts the program in its
-# window, which Escape ends with 0; the screen saver runs from System32,
+# window, which Escape ends; the screen saver runs from System32,
 # where the desktop's settings list screen savers; the uninstaller with /S
 # removes everything the installer made and nothing else: a file of the
 # user's in the program's folder stays, with the folder.
@@ -685,16 +696,23 @@ scenario_installer() {
   expect_installed
   say "installed: every file, the uninstall key's values, a shortcut starting in the program's folder"
 
-  (cd "$run" && exec wine start /wait \
-    'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Chromaweave.lnk' >"$work/wine.log" 2>&1) &
+  # A link gives start no process to wait for: the program is followed by
+  # its command line instead, and its status is the other scenario's.
+  (cd "$run" && wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Chromaweave.lnk' \
+    >"$work/wine.log" 2>&1) || fail "start could not open the shortcut"
+  for _ in $(seq 1 120); do prefix_runs 'Program Files.Chromaweave.chromaweave\.exe' && break; sleep 0.25; done
+  prefix_runs 'Program Files.Chromaweave.chromaweave\.exe' || fail "the shortcut started no program"
+  (while prefix_runs 'Program Files.Chromaweave.chromaweave\.exe'; do sleep 0.25; done) &
   pid=$!
-  win=$(find_window_sized Chromaweave 60 640 352) || fail "the shortcut opened no 640x352 window"
+  win=$(find_window_sized Chromaweave 60 640 352) ||
+    { cat "$work/wine.log"; fail "the shortcut opened no 640x352 window"; }
   sleep 1
   keys_until_exit "$win" Escape
-  expect_exit 0
+  wait_exit 30
+  [ "$exit_code" = 0 ] || fail "Escape did not end the program started by the shortcut"
   (cd "$run" && wine 'C:\windows\system32\chromaweave.scr' /a >>"$work/wine.log" 2>&1) ||
     fail "the installed screen saver did not run"
-  say "the shortcut's program: a window, Escape ends it with 0; the screen saver runs from System32"
+  say "the shortcut's program: a window, Escape ends it; the screen saver runs from System32"
 
   echo mine >"$program_files/my notes.txt"
   quiet_uninstall
@@ -708,8 +726,9 @@ scenario_installer() {
   say "uninstalled: every file and the key gone, the user's file kept, nothing else changed"
 }
 
-# The installer over itself, and over a running program; the uninstaller
-# while the program runs. A running program is reported (a message box, and
+# The installer over itself; the installed program started from its folder
+# (as the shortcut does) ends with 0 on Escape; the installer over the
+# running program, and the uninstaller while it runs. A running program is reported (a message box, and
 # in silent mode the status 2) and nothing is changed or half-removed.
 scenario_installer_again() {
   local win
