@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test:
 # the unit and scenario tests, the sanitizer build, the desktop program under
-# Xvfb and the Windows program under Wine.
+# Xvfb, the Windows program under Wine, and the release packages (label
+# "package": the Debian package installed and purged on this machine as
+# root, the Windows installer under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

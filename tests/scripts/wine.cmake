@@ -5,7 +5,9 @@
 # saver, its preview in cw-preview-parent.exe's window, its switches and its
 # settings dialog; chromaweave-test.exe (the same program with the test
 # switches) for the real Direct3D device's frames against the software
-# device's. Both come from the Windows build named by
+# device's; the NSIS installer (packaging/windows) for what it installs and
+# registers, its shortcut and its uninstaller, also while the program runs.
+# They come from the Windows build named by
 # CW_WINDOWS_BUILD_DIR, which the linux and sanitize presets set to the
 # windows preset's folder. Build it first:
 #   cmake --preset windows && cmake --build --preset windows
