@@ -1,6 +1,8 @@
 # Run by CPack after the Debian package (CPACK_POST_BUILD_SCRIPTS): the web
 # build's site as a .tar.gz beside it, or a note that there is none.
-if(NOT IS_DIRECTORY "${CW_WEB_SITE_DIR}")
+if(NOT CW_WEB_SITE_DIR OR NOT IS_DIRECTORY "${CW_WEB_SITE_DIR}")
+  # An archive of an earlier run would pass for this version's.
+  file(REMOVE "${CW_WEB_ARCHIVE}")
   message(STATUS "no web site archive: ${CW_WEB_SITE_DIR} does not exist (build the web preset, or set CW_WEB_SITE_DIR)")
   return()
 endif()

@@ -15,7 +15,10 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  # Triggers pending (man-db's, while a package test installs ours) still
+  # means installed.
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+    grep -q "install ok \(installed\|triggers-pending\|triggers-awaited\)" || missing+=("$p")
 done
 
 sudo_cmd=()
@@ -23,8 +26,9 @@ sudo_cmd=()
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+  # Waits for the dpkg lock that another install (or the package test) holds.
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 
 # The Windows build compiles libpng from Debian's source package.

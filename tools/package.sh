@@ -11,14 +11,16 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
 web=()
-[ -z "${CW_WEB_SITE_DIR:-}" ] || web=(-DCW_WEB_SITE_DIR="$(realpath "$CW_WEB_SITE_DIR")")
+[ -z "${CW_WEB_SITE_DIR:-}" ] || web=(-D CW_WEB_SITE_DIR="$(realpath "$CW_WEB_SITE_DIR")")
 
-cmake --preset linux "${web[@]}" >/dev/null
+cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs"
-cmake --build --preset linux --target package
+# What the package target runs, with the web folder passed on.
+(cd build/linux && cpack "${web[@]}")
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target windows_packages
 
+rm -rf build/packages
 mkdir -p build/packages
 cp build/linux/packages/*.deb build/windows/packages/*.exe build/windows/packages/*.zip build/packages/
 compgen -G "build/linux/packages/*.tar.gz" >/dev/null && cp build/linux/packages/*.tar.gz build/packages/
