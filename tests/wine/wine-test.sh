@@ -668,6 +668,10 @@ VALUES
 quiet_uninstall() {
   (cd "$run" && wine 'C:\Program Files\Chromaweave\uninstall.exe' /S >>"$work/wine.log" 2>&1) ||
     fail "the uninstaller did not start"
+  uninstaller_ends
+}
+
+uninstaller_ends() {
   for _ in $(seq 1 240); do
     prefix_runs 'Temp.~nsu.*Un\.exe' || return 0
     sleep 0.25
@@ -748,6 +752,19 @@ scenario_installer_again() {
   kill -0 "$pid" 2>/dev/null || fail "the program ended during the uninstaller"
   expect_installed
   say "while the program runs, the installer ends with 2 and the uninstaller removes nothing"
+  # Not silent, the uninstaller says so; Cancel leaves everything.
+  (cd "$run" && wine 'C:\Program Files\Chromaweave\uninstall.exe' >>"$work/wine.log" 2>&1) ||
+    fail "the uninstaller did not start"
+  local box
+  box=$(find_window 'Chromaweave .* Uninstall' 60) || fail "the uninstaller showed no message"
+  timeout 30 import -window "$box" "$work/uninstall-running.png" && keep "$work/uninstall-running.png"
+  xdotool windowfocus "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --window "$box" Escape
+  uninstaller_ends
+  kill -0 "$pid" 2>/dev/null || fail "the program ended during the uninstaller"
+  expect_installed
+  say "not silent, the uninstaller asks to close the program; Cancel leaves everything"
 
   keys_until_exit "$win" Escape
   expect_exit 0
