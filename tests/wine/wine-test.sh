@@ -611,7 +611,7 @@ installed_files=("$program_files/chromaweave.exe" "$program_files/LICENSE.txt"
 prefix_runs() {
   local p
   for p in $(pgrep -f "$1" || true); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
 }
@@ -758,9 +758,15 @@ scenario_installer_again() {
   local box
   box=$(find_window 'Chromaweave .* Uninstall' 60) || fail "the uninstaller showed no message"
   timeout 30 import -window "$box" "$work/uninstall-running.png" && keep "$work/uninstall-running.png"
-  xdotool windowfocus "$box" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --window "$box" Escape
+  # Escape is Cancel; sent again while a box is still up (the first key can
+  # come before the box takes input).
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$box" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --window "$box" Escape 2>/dev/null || true
+    sleep 1
+    box=$(find_window 'Chromaweave .* Uninstall' 1) || break
+  done
   uninstaller_ends
   kill -0 "$pid" 2>/dev/null || fail "the program ended during the uninstaller"
   expect_installed
