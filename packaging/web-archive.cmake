@@ -14,6 +14,9 @@ set(stage "${stage}/web-stage")
 file(REMOVE_RECURSE "${stage}" "${CW_WEB_ARCHIVE}")
 file(MAKE_DIRECTORY "${stage}")
 file(COPY "${CW_WEB_SITE_DIR}/" DESTINATION "${stage}/${name}")
+# The licence and the third-party notices go with the site, as with every
+# package.
+file(COPY "${CW_SOURCE_DIR}/LICENSE" "${CW_SOURCE_DIR}/THIRD-PARTY.md" DESTINATION "${stage}/${name}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf "${CW_WEB_ARCHIVE}" "${name}"
   WORKING_DIRECTORY "${stage}" COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE "${stage}")

@@ -52,5 +52,5 @@ set(CW_WEB_ARCHIVE chromaweave-web-${PROJECT_VERSION}.tar.gz)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake)
 # cpack -D CW_WEB_SITE_DIR=FOLDER archives another folder; empty, none.
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
-  "if(NOT DEFINED CW_WEB_SITE_DIR)\n  set(CW_WEB_SITE_DIR \"${CW_WEB_SITE_DIR}\")\nendif()\nset(CW_WEB_ARCHIVE \"${CW_PACKAGE_DIR}/${CW_WEB_ARCHIVE}\")\n")
+  "if(NOT DEFINED CW_WEB_SITE_DIR)\n  set(CW_WEB_SITE_DIR \"${CW_WEB_SITE_DIR}\")\nendif()\nset(CW_WEB_ARCHIVE \"${CW_PACKAGE_DIR}/${CW_WEB_ARCHIVE}\")\nset(CW_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
 include(CPack)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# release-binaries.sh VERSION LINUX_PROGRAMS... [-- WINDOWS_PROGRAMS...]: the
-# programs as they ship. None holds the name of a test switch (those live in
+# release-binaries.sh VERSION LINUX_PROGRAMS... [-- WINDOWS_PROGRAMS... [--zip
+# ZIP]]: the programs as they ship. None holds the name of a test switch (those live in
 # the test programs only); each Windows program is stripped, carries its
 # manifest and a complete version resource of this version, and asks for
 # the subsystem version that its imports need (6.0: GetTickCount64 is
-# Vista's). The manual pages name the same version.
+# Vista's); the portable zip holds those very files, the licence, the
+# third-party notices and the readme. The manual pages name the same
+# version.
 set -euo pipefail
 version=$1
 shift
@@ -12,7 +14,16 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fail() { echo "release-binaries: FAIL: $*"; exit 1; }
 
 windows=0
-for program in "$@"; do
+zip=
+programs=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --zip) zip=$2 && shift ;;
+    *) programs+=("$1") ;;
+  esac
+  shift
+done
+for program in "${programs[@]}"; do
   if [ "$program" = -- ]; then windows=1 && continue; fi
   [ -f "$program" ] || fail "no $program"
   name=$(basename "$program")
@@ -39,6 +50,22 @@ for program in "$@"; do
   grep -qx "$name" <<<"$wide" || fail "$name: its OriginalFilename is not $name"
   echo "$name: stripped, manifest, version resource $version, subsystem 6.0, no test switch"
 done
+
+if [ -n "$zip" ]; then
+  [ -f "$zip" ] || fail "no $zip: build the windows preset"
+  root=chromaweave-$version
+  for file in chromaweave.exe chromaweave.scr LICENSE.txt THIRD-PARTY.txt README.txt; do
+    unzip -l "$zip" "$root/$file" >/dev/null 2>&1 || fail "the zip has no $root/$file"
+  done
+  [ "$(unzip -Z1 "$zip" | grep -vc '/$')" = 5 ] || fail "the zip holds more than its five files"
+  for program in "${programs[@]}"; do
+    case $program in *.exe | *.scr)
+      unzip -p "$zip" "$root/$(basename "$program")" | cmp -s - "$program" ||
+        fail "the zip's $(basename "$program") is not the built one" ;;
+    esac
+  done
+  echo "$(basename "$zip"): the two programs, the licence, the notices and the readme"
+fi
 
 for page in "$here/../../docs/chromaweave.6" "$here/../../docs/chromaweave-render.1"; do
   head -1 "$page" | grep -q "\"Chromaweave $version\"" || fail "$(basename "$page") is not of version $version"

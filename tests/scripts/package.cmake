@@ -2,8 +2,8 @@
 # Debian package made by CPack, then installed on this machine with apt-get
 # (as root; it skips otherwise), upgraded, run, removed and purged
 # (tests/package/deb-test.sh); the shipped programs checked for test switches,
-# and the Windows ones for their manifest, version resource, subsystem and
-# stripping (release-binaries.sh). The Windows installer's scenarios are in
+# the Windows ones for their manifest, version resource, subsystem and
+# stripping, and the portable zip for what it holds (release-binaries.sh). The Windows installer's scenarios are in
 # wine.cmake.
 if(NOT TARGET chromaweave OR NOT TARGET chromaweave-render)
   return()
@@ -13,7 +13,8 @@ set(cw_package_tests ${PROJECT_SOURCE_DIR}/tests/package)
 set(cw_release_programs $<TARGET_FILE:chromaweave> $<TARGET_FILE:chromaweave-render>)
 if(CW_WINDOWS_BUILD_DIR)
   list(APPEND cw_release_programs -- ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe
-    ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr)
+    ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr
+    --zip ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-win64.zip)
 endif()
 add_test(NAME package_release_binaries
   COMMAND bash ${cw_package_tests}/release-binaries.sh ${PROJECT_VERSION} ${cw_release_programs})
