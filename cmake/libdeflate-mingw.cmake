@@ -1,6 +1,6 @@
 # libdeflate for the Windows build. Debian ships no mingw libdeflate, so its
-# decompressor (all the program uses) is compiled here as a static library
-# from Debian's source package, with Debian's patches applied.
+# decompressor and CRC-32 (all the program uses) are compiled here as a
+# static library from Debian's source package, with Debian's patches applied.
 # tools/fetch-debian-source.sh (run by tools/install-deps.sh) puts the package
 # into third_party/libdeflate/; cmake/debian-source.cmake extracts and
 # patches it.
@@ -12,6 +12,7 @@ cw_debian_source(libdeflate libdeflate cw_deflate_src)
 
 add_library(cw_libdeflate STATIC
   ${cw_deflate_src}/lib/deflate_decompress.c
+  ${cw_deflate_src}/lib/crc32.c
   ${cw_deflate_src}/lib/utils.c
   ${cw_deflate_src}/lib/x86/cpu_features.c)
 target_include_directories(cw_libdeflate SYSTEM PUBLIC ${cw_deflate_src})
