@@ -13,7 +13,7 @@ namespace cw {
 
 namespace {
 
-constexpr int kMaxThreads = 8;
+constexpr int kMostChosen = 8;  // threads the device picks on its own
 constexpr long kPixelsPerThread = 500 * 1000;
 // Below this many pixels one thread draws: a 1280x720 frame takes about a
 // millisecond, and waking threads for its few draws would not pay.
@@ -50,7 +50,7 @@ int band_threads_for(int width, int height, const char* setting) {
         char* end = nullptr;
         const long asked = std::strtol(setting, &end, 10);
         if (end != setting && *end == '\0' && asked >= 1)
-            return static_cast<int>(std::min(asked, 64L));
+            return static_cast<int>(std::min<long>(asked, BandPool::kMaxThreads));
     }
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 1;  // no threads in a build without them
@@ -59,7 +59,7 @@ int band_threads_for(int width, int height, const char* setting) {
     if (pixels < kThreadedPixels) return 1;
     const long cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(
-        std::clamp(pixels / kPixelsPerThread, 1L, std::min<long>(cores, kMaxThreads)));
+        std::clamp(pixels / kPixelsPerThread, 1L, std::min<long>(cores, kMostChosen)));
 #endif
 }
 
@@ -69,7 +69,7 @@ int band_threads(int width, int height) {
 
 BandPool::BandPool(int threads) {
     workers_.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
-    for (int i = 1; i < threads; ++i) {
+    for (int i = 1; i < std::min(threads, kMaxThreads); ++i) {
         try {
             workers_.emplace_back([this, i] { work(i); });
         } catch (const std::system_error&) {
@@ -94,9 +94,13 @@ void BandPool::run(int count, int chunk, Job job, void* context) {
     }
     job_ = job;
     context_ = context;
-    count_ = count;
     chunk_ = chunk;
-    next_.store(0, std::memory_order_relaxed);
+    const int n = threads();
+    for (int t = 0; t < n; ++t) {
+        stretches_[t].next.store(static_cast<int>(static_cast<long>(count) * t / n),
+                                 std::memory_order_relaxed);
+        stretches_[t].end = static_cast<int>(static_cast<long>(count) * (t + 1) / n);
+    }
     busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     // The release publishes the job's fields to the workers that see the epoch.
     epoch_.fetch_add(1, std::memory_order_release);
@@ -108,10 +112,15 @@ void BandPool::run(int count, int chunk, Job job, void* context) {
 }
 
 void BandPool::take_chunks(int thread) {
-    for (;;) {
-        const int begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
-        if (begin >= count_) return;
-        job_(context_, thread, begin, std::min(begin + chunk_, count_));
+    // Its own stretch first, then what is left of the others', nearest first.
+    const int n = threads();
+    for (int k = 0; k < n; ++k) {
+        Stretch& s = stretches_[(thread + k) % n];
+        for (;;) {
+            const int begin = s.next.fetch_add(chunk_, std::memory_order_relaxed);
+            if (begin >= s.end) break;
+            job_(context_, thread, begin, std::min(begin + chunk_, s.end));
+        }
     }
 }
 

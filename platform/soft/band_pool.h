@@ -3,10 +3,12 @@
 // several cores while every pixel still gets exactly the sums one thread
 // would give it (bands never share a pixel).
 //
-// A job is a plain function and a context pointer, and its rows are handed
-// out in chunks from one counter, so a thread that finishes early takes the
-// next chunk. Running a job allocates nothing and starts no thread; the
-// threads spin briefly between the draws of a frame and then sleep.
+// A job is a plain function and a context pointer. Each thread owns one
+// stretch of the rows, the same stretch every frame, so the rows it drew
+// last frame are still in its caches; it draws its stretch in chunks, and a
+// thread that finishes early takes chunks from the others' stretches.
+// Running a job allocates nothing and starts no thread; the threads spin
+// briefly between frames and then sleep.
 //
 // How many threads: CHROMAWEAVE_THREADS, a number, fixes it (1 draws on the
 // calling thread alone); otherwise the frame's size and the processor's cores
@@ -31,9 +33,11 @@ int band_threads(int width, int height);
 
 class BandPool {
 public:
+    static constexpr int kMaxThreads = 64;
+
     // The caller is thread 0; `threads - 1` more are started here (fewer if
     // the system will not start them).
-    explicit BandPool(int threads);
+    explicit BandPool(int threads);  // at most 64
     ~BandPool();
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
@@ -43,7 +47,8 @@ public:
     // Calls job(context, thread, begin, end) for consecutive chunks of at most
     // `chunk` of the items [0, count), on all the threads, the caller's
     // included; `thread` (0 .. threads() - 1) names the thread, for its own
-    // scratch. Returns when every chunk is done.
+    // scratch. Thread t starts at item t * count / threads(). Returns when
+    // every chunk is done.
     using Job = void (*)(void* context, int thread, int begin, int end);
     void run(int count, int chunk, Job job, void* context);
 
@@ -51,14 +56,19 @@ private:
     void work(int thread);
     void take_chunks(int thread);
 
+    // One thread's stretch of the items: the next unclaimed one, and its end.
+    struct alignas(64) Stretch {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
     std::vector<std::thread> workers_;
+    Stretch stretches_[kMaxThreads];
     std::atomic<std::uint32_t> epoch_{0};  // moves on once per job
-    std::atomic<int> next_{0};             // the next unclaimed item
     std::atomic<int> busy_{0};             // workers not yet done with the job
     std::atomic<bool> stop_{false};
     Job job_ = nullptr;
     void* context_ = nullptr;
-    int count_ = 0, chunk_ = 1;
+    int chunk_ = 1;
 };
 
 }  // namespace cw
