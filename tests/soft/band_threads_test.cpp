@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -44,6 +45,41 @@ TEST(BandThreads, ArtFramesAreTheOneThreadFrames) {
             EXPECT_TRUE(many == one) << threads << " threads";
         }
     }
+}
+
+// On several threads the device draws a scene when it ends; a texture that
+// is rewritten and then freed within the scene must still be drawn as it was
+// when its draw was issued, as it is on one thread.
+TEST(BandThreads, ATextureRewrittenAndFreedWithinTheSceneIsDrawnAsItWas) {
+    std::vector<std::uint32_t> frames[2];
+    for (int run = 0; run < 2; ++run) {
+        bench::ArtScene scene(1920, 1080);
+        SoftwareDevice* rasteriser = scene.platform().device();
+        ASSERT_NE(rasteriser, nullptr);
+        rasteriser->set_threads(run == 0 ? 1 : 4);
+        Device& device = *scene.platform().display_device();
+        const bench::SceneLayer& layer = bench::kSceneLayers[1];
+        const ImageSlot& slot = scene.p.catalogue.image_table[static_cast<std::size_t>(layer.slot)];
+        device.begin_scene();
+        device.clear(D3DCLEAR_TARGET, 0x00203040u, 1.0f, 0);
+        device.set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        device.set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        device.set_texture(0, slot.texture);
+        device.draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf,
+                              &scene.p.render.vertex_pool_small[6 * std::size_t(layer.slot)], 6, 0);
+        LockedSurface surface{};
+        ASSERT_TRUE(device.texture_lock(slot.texture, surface));
+        for (int y = 0; y < surface.height; ++y)
+            std::memset(static_cast<unsigned char*>(surface.bits) +
+                            static_cast<std::ptrdiff_t>(y) * surface.pitch,
+                        0x7F, static_cast<std::size_t>(surface.width) * 4);
+        device.texture_unlock(slot.texture);
+        device.texture_free(kSlotTextureBase + layer.slot);
+        device.end_scene();
+        int w = 0, h = 0;
+        ASSERT_TRUE(device.read_back(frames[run], w, h));
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 // A texture of a few colours with keyed holes, as the art's are.
