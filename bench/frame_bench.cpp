@@ -9,7 +9,12 @@
 //   - the memory floor: the framebuffer traffic the frame needs, one fill
 //     and then a read and a write of every covered pixel per layer, done
 //     with memset and memcpy.
-// Also the worst frame: the one that creates a new layer's texture.
+// Also the worst frame: the one that creates a new layer's texture, and the
+// frame on 1, 2, 4 and 8 of the device's threads (wall time, and the CPU
+// time of the whole process).
+//
+// Everything but the thread scaling draws on one thread, so that CPU time is
+// the whole frame's cost beside pixman's one thread.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -36,7 +41,10 @@ ArtScene& scene(int width, int height) {
     static std::unique_ptr<ArtScene> scenes[3];
     for (int i = 0; i < 3; ++i)
         if (kSizes[i].width == width && kSizes[i].height == height) {
-            if (!scenes[i]) scenes[i] = std::make_unique<ArtScene>(width, height);
+            if (!scenes[i]) {
+                scenes[i] = std::make_unique<ArtScene>(width, height);
+                scenes[i]->platform().device()->set_threads(1);
+            }
             return *scenes[i];
         }
     static ArtScene other(width, height);
@@ -59,6 +67,23 @@ void BM_frame_device(benchmark::State& state) {
         benchmark::DoNotOptimize(s.platform().back_buffer().pixels);
         benchmark::ClobberMemory();
     }
+    set_pixel_counters(state, w, h);
+}
+
+// The same on the device's threads. range(2): the threads.
+void BM_frame_threads(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    ArtScene& s = scene(w, h);
+    SoftwareDevice& device = *s.platform().device();
+    device.set_threads(static_cast<int>(state.range(2)));
+    s.render();  // the threads have started and drawn once
+    for (auto _ : state) {
+        s.render();
+        benchmark::DoNotOptimize(s.platform().back_buffer().pixels);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = device.threads();
+    device.set_threads(1);
     set_pixel_counters(state, w, h);
 }
 
@@ -383,6 +408,13 @@ void frame_sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_frame_device)->Apply(frame_sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_threads)
+    ->ArgsProduct({{1920}, {1080}, {1, 2, 4, 8}})
+    ->ArgsProduct({{3840}, {2160}, {1, 2, 4, 8}})
+    ->ArgNames({"w", "h", "threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_pixman)->Apply(frame_sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_memory_floor)->Apply(frame_sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_layer_device)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

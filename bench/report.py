@@ -128,6 +128,60 @@ def section_worst(runs):
     print()
 
 
+def section_threads(runs):
+    print("### The software device's threads (CHROMAWEAVE_THREADS fixed per row)\n")
+    print("Wall time per frame and the CPU time of the whole process, medians; total CPU "
+          "against the one-thread frame of the same run.\n")
+    print("| size | build | threads | wall | CPU (all threads) | wall speed-up | CPU / one thread |")
+    print("|---|---|---|---|---|---|---|")
+    for size, arg in SIZES[1:]:
+        for label, m in runs:
+            name = lambda t: f"BM_frame_threads/{arg}/threads:{t}/process_time/real_time"  # noqa: E731
+            one = m.get(name(1))
+            for t in (1, 2, 4, 8):
+                b = m.get(name(t))
+                if b is None:
+                    continue
+                print(f"| {size} | {label} | {t} | {fmt(real_ms(b))} | {fmt(cpu_ms(b))} | "
+                      f"{ratio(real_ms(one), real_ms(b)) if one else '—'} | "
+                      f"{ratio(cpu_ms(b), cpu_ms(one)) if one else '—'} |")
+    print()
+
+
+def section_targets(runs, folders):
+    """The targets of the threads, the inflate and start-up, each beside its anchor."""
+    if not runs:
+        return
+    label, m = runs[-1]
+    print(f"### Against the targets ({label})\n")
+    print("| target | anchor (same run) | measured | met |")
+    print("|---|---|---|---|")
+    thr = lambda a, t: m.get(f"BM_frame_threads/{a}/threads:{t}/process_time/real_time")  # noqa: E731
+    for size, arg, limit in (("3840x2160", "w:3840/h:2160", 12.0), ("1920x1080", "w:1920/h:1080", 4.0)):
+        b, one = thr(arg, 4), thr(arg, 1)
+        if b is None or one is None:
+            continue
+        print(f"| {size} at most {limit:.0f} ms wall with 4 threads | one thread "
+              f"{fmt(real_ms(one))} wall | {fmt(real_ms(b))} | "
+              f"{'yes' if real_ms(b) <= limit else 'no'} |")
+        r = cpu_ms(b) / cpu_ms(one)
+        print(f"| {size}: total CPU with 4 threads at most 1.15x the one-thread frame | "
+              f"{fmt(cpu_ms(one))} | {fmt(cpu_ms(b))}: {r:.2f}x | {'yes' if r <= 1.15 else 'no'} |")
+    c, i = get(m, "BM_create_texture"), get(m, "BM_inflate_idat")
+    if c is not None and i is not None:
+        print(f"| texture creation at most 0.6x zlib's inflate alone | inflate {fmt(i / 42)} an "
+              f"image | {fmt(c / 42)}: {c / i:.2f}x | {'yes' if c / i <= 0.6 else 'no'} |")
+    w, f = get(m, "BM_worst_frame/w:1920/h:1080/spawned:1"), get(m, "BM_frame_device/w:1920/h:1080")
+    if w is not None and f is not None:
+        print(f"| worst frame at most the typical frame + 2 ms (1920x1080) | typical {fmt(f)} | "
+              f"{fmt(w)}: +{w - f:.2f} ms | {'yes' if w - f <= 2 else 'no'} |")
+    b = m.get("BM_first_frame/real_time")
+    if b is not None:
+        print(f"| start-up to the first frame at most 25 ms wall | 25 ms | {fmt(real_ms(b))} wall, "
+              f"{fmt(b.get('cpu_ms'))} CPU | {'yes' if real_ms(b) <= 25 else 'no'} |")
+    print()
+
+
 def most_layers(trace):
     """The most layers alive at once in a chromaweave-render trace, and the first step with that many."""
     most, step = 0, 0
@@ -183,7 +237,9 @@ def main():
         label, _, folder = arg.partition("=")
         folders.append((label, folder))
     runs = [(label, medians(folder)) for label, folder in folders]
+    section_targets(runs, folders)
     section_frame(runs)
+    section_threads(runs)
     section_texture(runs)
     section_worst(runs)
     section_process(folders)

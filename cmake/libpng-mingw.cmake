@@ -2,14 +2,12 @@
 # (libz-mingw-w64-dev) but no mingw libpng, so a static libpng is compiled
 # here from Debian's source package, with Debian's patches applied and the
 # prebuilt pnglibconf.h. tools/fetch-libpng-source.sh (run by
-# tools/install-deps.sh) puts the package into third_party/libpng/.
+# tools/install-deps.sh) puts the package into third_party/libpng/;
+# cmake/debian-source.cmake extracts and patches it.
 #
 # Defines PNG::PNG and ZLIB::ZLIB like find_package would, so the rest of
 # the build does not care where they came from. Third-party code is built
 # without our warning flags.
-
-set(CW_LIBPNG_DIR ${PROJECT_SOURCE_DIR}/third_party/libpng CACHE PATH
-  "Folder holding Debian's libpng1.6 source package (orig and debian tarballs)")
 
 # --- zlib: the static library of libz-mingw-w64-dev --------------------------
 find_library(CW_MINGW_ZLIB NAMES libz.a REQUIRED)
@@ -19,58 +17,13 @@ set_target_properties(ZLIB::ZLIB PROPERTIES
   IMPORTED_LOCATION ${CW_MINGW_ZLIB}
   INTERFACE_INCLUDE_DIRECTORIES ${CW_MINGW_ZLIB_INCLUDE})
 
-# --- libpng source: extract once per build folder, then patch ----------------
-file(GLOB cw_png_orig ${CW_LIBPNG_DIR}/libpng1.6_*.orig.tar.*)
-file(GLOB cw_png_debian ${CW_LIBPNG_DIR}/libpng1.6_*.debian.tar.*)
-if(NOT cw_png_orig OR NOT cw_png_debian)
-  message(FATAL_ERROR "libpng source package not found in ${CW_LIBPNG_DIR}: "
-    "run tools/fetch-libpng-source.sh (or tools/install-deps.sh)")
-endif()
-# Several fetched revisions: the newest names sort last.
-list(SORT cw_png_orig)
-list(SORT cw_png_debian)
-list(GET cw_png_orig -1 cw_png_orig)
-list(GET cw_png_debian -1 cw_png_debian)
-
-set(cw_png_work ${CMAKE_BINARY_DIR}/third_party/libpng)
-set(cw_png_stamp ${cw_png_work}/extracted.stamp)
-set(cw_png_id "${cw_png_orig};${cw_png_debian}")
-set(cw_png_done "")
-if(EXISTS ${cw_png_stamp})
-  file(READ ${cw_png_stamp} cw_png_done)
-endif()
-if(NOT cw_png_done STREQUAL cw_png_id)
-  file(REMOVE_RECURSE ${cw_png_work})
-  file(MAKE_DIRECTORY ${cw_png_work})
-  file(ARCHIVE_EXTRACT INPUT ${cw_png_orig} DESTINATION ${cw_png_work})
-  file(ARCHIVE_EXTRACT INPUT ${cw_png_debian} DESTINATION ${cw_png_work})
-  file(GLOB cw_png_src LIST_DIRECTORIES true ${cw_png_work}/libpng-*)
-  if(NOT IS_DIRECTORY "${cw_png_src}")
-    message(FATAL_ERROR "unexpected layout in ${cw_png_orig}")
-  endif()
-  # Debian's patch series: its security fixes matter even for our trusted
-  # images, and a commented-out line is a patch Debian does not apply.
-  find_program(CW_PATCH patch REQUIRED)
-  file(STRINGS ${cw_png_work}/debian/patches/series cw_png_series)
-  foreach(entry IN LISTS cw_png_series)
-    string(STRIP "${entry}" entry)
-    if(entry STREQUAL "" OR entry MATCHES "^#")
-      continue()
-    endif()
-    execute_process(
-      COMMAND ${CW_PATCH} -p1 -s -N --no-backup-if-mismatch
-        -i ${cw_png_work}/debian/patches/${entry}
-      WORKING_DIRECTORY ${cw_png_src}
-      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "Debian patch ${entry} does not apply to libpng:\n${out}")
-    endif()
-  endforeach()
+# --- libpng source, with Debian's patches ------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/debian-source.cmake)
+cw_debian_source(libpng1.6 libpng cw_png_src)
+# The prebuilt configuration, as Debian's build would make it.
+if(NOT EXISTS ${cw_png_src}/pnglibconf.h)
   file(COPY_FILE ${cw_png_src}/scripts/pnglibconf.h.prebuilt ${cw_png_src}/pnglibconf.h)
-  file(WRITE ${cw_png_stamp} "${cw_png_id}")
 endif()
-file(GLOB cw_png_src LIST_DIRECTORIES true ${cw_png_work}/libpng-*)
-message(STATUS "libpng for Windows from ${cw_png_src}")
 
 # --- the static library --------------------------------------------------------
 set(cw_png_sources)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libpng-dev zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   wine wine64 xvfb xdotool x11-utils imagemagick xscreensaver weston
   libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev libxss-dev
@@ -31,5 +31,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 
-# The Windows build compiles libpng from Debian's source package.
+# The Windows build compiles libpng and libdeflate from Debian's source packages.
 "$(dirname "${BASH_SOURCE[0]}")/fetch-libpng-source.sh"
+"$(dirname "${BASH_SOURCE[0]}")/fetch-debian-source.sh" libdeflate libdeflate

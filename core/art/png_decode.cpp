@@ -3,6 +3,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(CW_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
@@ -210,8 +214,8 @@ void convert_row(DecodeJob& job, const unsigned char* src, int y) {
 // fast loop; decoding a 1024 x 1024 art image costs about 40 % more than
 // inflating the same data in large blocks. So once libpng has read and
 // checked everything before the pixels, the image data of a plain palette
-// image is inflated here, a block of rows at a time, and the rows are
-// unfiltered and mapped straight into the surface.
+// image is inflated here (a block of rows at a time, or with libdeflate all
+// at once), and the rows are unfiltered and mapped straight into the surface.
 //
 // Only the well-formed case is handled: consecutive IDAT chunks with good
 // CRCs, then an empty IEND with a good CRC, a zlib stream that ends exactly
@@ -227,8 +231,13 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 
 bool chunk_crc_ok(const std::uint8_t* chunk, std::uint32_t length) {
-    // The CRC covers the type and the data.
-    uLong crc = crc32(0L, chunk + 4, 4u + length);
+    // The CRC covers the type and the data. libdeflate's carry-less multiply
+    // does it at several times zlib's speed.
+#if defined(CW_HAVE_LIBDEFLATE)
+    const std::uint32_t crc = libdeflate_crc32(0, chunk + 4, 4u + std::size_t{length});
+#else
+    const uLong crc = crc32(0L, chunk + 4, 4u + length);
+#endif
     return crc == be32(chunk + 8 + length);
 }
 
@@ -273,6 +282,106 @@ bool unfilter_row(unsigned char* row, const unsigned char* prior, std::size_t n,
     }
 }
 
+// The image's IDAT chunks, consecutive from libpng's read position and
+// followed by an empty IEND, every CRC good; false for anything else.
+struct Span {
+    const std::uint8_t* bytes;
+    std::uint32_t length;
+};
+constexpr int kMaxSpans = 16;  // there is seldom more than one
+
+bool image_data_spans(const DecodeJob& job, Span (&spans)[kMaxSpans], int& span_count) {
+    // libpng stops reading at the first IDAT, its length and type consumed.
+    if (job.pos < 8 || job.pos > job.size) return false;
+    const std::uint8_t* const data = job.data;
+    const std::size_t first = job.pos - 8;
+    if (std::memcmp(data + first + 4, "IDAT", 4) != 0) return false;
+    span_count = 0;
+    std::size_t at = first;
+    while (at + 12 <= job.size && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+        const std::uint32_t length = be32(data + at);
+        if (length > job.size - at - 12 || span_count == kMaxSpans) return false;
+        if (!chunk_crc_ok(data + at, length)) return false;
+        spans[span_count++] = Span{data + at + 8, length};
+        at += 12 + std::size_t{length};
+    }
+    return at + 12 <= job.size && be32(data + at) == 0 &&
+           std::memcmp(data + at + 4, "IEND", 4) == 0 && chunk_crc_ok(data + at, 0);
+}
+
+// Unfilters `count` inflated rows (filter byte first) in place and maps them
+// into the surface from row y on; `above` is the unfiltered row before the
+// first (zeros at the top).
+bool rows_to_surface(DecodeJob& job, unsigned char* rows, std::size_t count, std::size_t y,
+                     const unsigned char* above) {
+    const std::size_t stride = job.rowbytes + 1;
+    for (std::size_t k = 0; k < count; ++k, ++y) {
+        unsigned char* row = rows + k * stride;
+        const unsigned char* prior = k == 0 ? above + 1 : row - stride + 1;
+        if (!unfilter_row(row + 1, prior, job.rowbytes, row[0])) return false;
+        if (y < static_cast<std::size_t>(job.out_height))
+            convert_row(job, row + 1, static_cast<int>(y));
+    }
+    return true;
+}
+
+#if defined(CW_HAVE_LIBDEFLATE)
+// libdeflate inflates a whole stream held in memory, input and output, in
+// one call, at about twice zlib's speed on these literal-heavy images: so the
+// image's rows are inflated at once into one buffer (half a megabyte for a
+// 1024-texel four-bit image) and then unfiltered and mapped from it.
+//
+// The zlib wrapper is read here: its two header bytes checked, the deflate
+// stream inside required to end exactly where the four bytes of the Adler-32
+// begin and to fill the rows exactly. The Adler-32 itself is not recomputed:
+// the CRC-32 of every IDAT chunk, over the same compressed bytes, was checked.
+bool inflate_palette_rows(DecodeJob& job) {
+    Span spans[kMaxSpans];
+    int span_count = 0;
+    if (!image_data_spans(job, spans, span_count)) return false;
+    const std::uint8_t* in = spans[0].bytes;
+    std::size_t in_size = spans[0].length;
+    unsigned char* joined = nullptr;
+    if (span_count > 1) {
+        in_size = 0;
+        for (int i = 0; i < span_count; ++i) in_size += spans[i].length;
+        joined = static_cast<unsigned char*>(std::malloc(in_size));
+        if (joined == nullptr) return false;
+        std::size_t at = 0;
+        for (int i = 0; i < span_count; ++i) {
+            std::memcpy(joined + at, spans[i].bytes, spans[i].length);
+            at += spans[i].length;
+        }
+        in = joined;
+    }
+    // CM 8 (deflate), a window of at most 32 KiB, the check bits, no preset
+    // dictionary.
+    bool ok = in_size >= 6 && (in[0] & 0x0F) == 8 && (in[0] >> 4) <= 7 &&
+              ((unsigned{in[0]} << 8) | in[1]) % 31 == 0 && (in[1] & 0x20) == 0;
+
+    const std::size_t stride = job.rowbytes + 1;
+    const std::size_t total = stride * job.height;
+    // The rows, and a row of zeros above the first.
+    auto* rows = static_cast<unsigned char*>(ok ? std::malloc(total + stride) : nullptr);
+    ok = ok && rows != nullptr;
+    libdeflate_decompressor* inflater = ok ? libdeflate_alloc_decompressor() : nullptr;
+    ok = ok && inflater != nullptr;
+    if (ok) {
+        unsigned char* const above = rows + total;
+        std::memset(above, 0, stride);
+        std::size_t consumed = 0;
+        // A null output length asks for exactly `total` bytes.
+        ok = libdeflate_deflate_decompress_ex(inflater, in + 2, in_size - 6, rows, total, &consumed,
+                                              nullptr) == LIBDEFLATE_SUCCESS &&
+             consumed == in_size - 6;
+        ok = ok && rows_to_surface(job, rows, job.height, 0, above);
+    }
+    if (inflater != nullptr) libdeflate_free_decompressor(inflater);
+    std::free(rows);
+    std::free(joined);
+    return ok;
+}
+#else
 // Rows inflated per block: large enough that zlib stays in its fast loop and
 // seldom returns (each return copies its window), small enough to stay in
 // the second-level cache. 32 KiB blocks measured some 7 % slower.
@@ -287,30 +396,9 @@ struct Inflater {
 };
 
 bool inflate_palette_rows(DecodeJob& job) {
-    // libpng stops reading at the first IDAT, its length and type consumed.
-    if (job.pos < 8 || job.pos > job.size) return false;
-    const std::uint8_t* const data = job.data;
-    const std::size_t first = job.pos - 8;
-    if (std::memcmp(data + first + 4, "IDAT", 4) != 0) return false;
-
-    struct Span {
-        const std::uint8_t* bytes;
-        std::uint32_t length;
-    };
-    // The image's IDAT chunks, checked first; there is seldom more than one.
-    Span spans[16];
+    Span spans[kMaxSpans];
     int span_count = 0;
-    std::size_t at = first;
-    while (at + 12 <= job.size && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
-        const std::uint32_t length = be32(data + at);
-        if (length > job.size - at - 12 || span_count == 16) return false;
-        if (!chunk_crc_ok(data + at, length)) return false;
-        spans[span_count++] = Span{data + at + 8, length};
-        at += 12 + std::size_t{length};
-    }
-    if (at + 12 > job.size || be32(data + at) != 0 || std::memcmp(data + at + 4, "IEND", 4) != 0 ||
-        !chunk_crc_ok(data + at, 0))
-        return false;
+    if (!image_data_spans(job, spans, span_count)) return false;
 
     const std::size_t stride = job.rowbytes + 1;
     const std::size_t rows = job.height;
@@ -348,13 +436,8 @@ bool inflate_palette_rows(DecodeJob& job) {
             ok = status == Z_OK ||
                  (status == Z_STREAM_END && inflater.z.avail_out == 0 && y + count == rows);
         }
-        for (std::size_t k = 0; ok && k < count; ++k, ++y) {
-            unsigned char* row = block + k * stride;
-            const unsigned char* prior = k == 0 ? above + 1 : row - stride + 1;
-            ok = unfilter_row(row + 1, prior, job.rowbytes, row[0]);
-            if (ok && y < static_cast<std::size_t>(job.out_height))
-                convert_row(job, row + 1, static_cast<int>(y));
-        }
+        ok = ok && rows_to_surface(job, block, count, y, above);
+        y += count;
         if (ok) std::memcpy(above, block + (count - 1) * stride, stride);
     }
     if (ok && status != Z_STREAM_END) {
@@ -375,6 +458,7 @@ bool inflate_palette_rows(DecodeJob& job) {
     std::free(block);
     return ok;
 }
+#endif
 
 // Reads the header and chooses the path. Palette images without transparency
 // and without interlacing are read as raw rows of indices; everything else is

@@ -120,9 +120,7 @@ struct SoftwareDevice::Pipeline : StageSetup {
                fixed(alpha_a, alpha_b, (diffuse >> 24) == 0);
     }
 
-    bool is_keyed(std::uint32_t raw_texel) const {
-        return keyed && (raw_texel & key_mask) == key;
-    }
+    bool is_keyed(std::uint32_t raw_texel) const { return keyed && (raw_texel & key_mask) == key; }
 };
 
 namespace {
@@ -158,9 +156,11 @@ private:
 #if defined(__GNUC__)
     __attribute__((noinline))
 #endif
-    void fill(SoftwareDevice::TermEntry& e, std::uint32_t raw) const {
+    void
+    fill(SoftwareDevice::TermEntry& e, std::uint32_t raw) const {
         std::uint32_t p = 0, q = kRgbMask;
-        if (!key_test_ || !pipe_->is_keyed(raw)) pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
+        if (!key_test_ || !pipe_->is_keyed(raw))
+            pipe_->span_terms(raw | pipe_->alpha_fill, diffuse_, p, q);
         e = SoftwareDevice::TermEntry{generation_, raw, p, q};
         if (unchanged_seen_ != nullptr && p == 0 && q == kRgbMask) *unchanged_seen_ = true;
     }
@@ -192,6 +192,67 @@ void build_point_span(const std::uint32_t* src, const RunT* run, const RunT* end
     }
 }
 
+}  // namespace
+
+// What one thread needs to draw rows of a quad: its spans, the stretches of
+// them that change the destination, one texel row's sampled texels, and its
+// own cache of span terms. Sized by the calling thread before a quad's rows
+// are handed out, so no thread allocates while drawing.
+struct SoftwareDevice::Scratch {
+    struct Piece {
+        int begin, end;
+    };
+    std::vector<std::uint32_t> span_p, span_q;
+    std::vector<Piece> pieces;
+    std::vector<std::uint32_t> raw;
+    TermEntry term_cache[1 << TermLookup::kBits];
+    std::uint32_t term_generation = 0;
+
+    void reserve(std::size_t span, std::size_t blocks, std::size_t runs) {
+        if (span_p.size() < span) {
+            span_p.resize(span);
+            span_q.resize(span);
+        }
+        if (pieces.size() < blocks) pieces.resize(blocks);
+        if (raw.size() < runs) raw.resize(runs);
+    }
+
+    // A new generation empties the term cache.
+    std::uint32_t next_generation() {
+        if (++term_generation == 0) {
+            std::fill(std::begin(term_cache), std::end(term_cache), TermEntry{});
+            term_generation = 1;
+        }
+        return term_generation;
+    }
+};
+
+// One operation of a scene, recorded by the calling thread and drawn at the
+// scene's end, band by band: a fill of rows (a clear, the display's fill
+// around the viewport) or a rectangle, with everything set up that does not
+// depend on the rows. The entries are kept from scene to scene, so their
+// vectors stop growing once the first frames have run.
+struct SoftwareDevice::Op {
+    enum class Kind { fill, untextured, point, linear } kind;
+    int y0 = 0, y1 = 0;  // the rows it touches
+    // A fill: `inside` within `inner`, and `rgb` around it when `around`.
+    PixelRect inner{};
+    std::uint32_t rgb = 0, inside = 0;
+    bool around = false;
+    // A rectangle.
+    Pipeline pipe;
+    std::shared_ptr<const SoftwareTexture> texture;  // alive until drawn
+    int px0 = 0, n = 0;
+    std::uint32_t diffuse = 0;
+    bool add_only = false;
+    const SpanKernels* kernel = nullptr;
+    std::uint32_t flat_p = 0, flat_q = 0;  // the terms of an untextured rectangle
+    std::vector<AxisTap> column_taps, row_taps;
+    std::vector<Run> runs;
+};
+
+namespace {
+
 // Spans are blended in blocks of this many pixels; a block whose every pixel
 // would come out exactly as it was (a keyed texel, a transparent texel of
 // the atlas, a black texel added) is not touched at all, so the holes in the
@@ -211,9 +272,9 @@ inline bool block_changes(const std::uint32_t* p, const std::uint32_t* q, int co
         const __m128i all_q =
             _mm_and_si128(_mm_and_si128(_mm_loadu_si128(vq), _mm_loadu_si128(vq + 1)),
                           _mm_and_si128(_mm_loadu_si128(vq + 2), _mm_loadu_si128(vq + 3)));
-        const __m128i unchanged = _mm_and_si128(
-            _mm_cmpeq_epi32(any_p, _mm_setzero_si128()),
-            _mm_cmpeq_epi32(all_q, _mm_set1_epi32(static_cast<int>(kRgbMask))));
+        const __m128i unchanged =
+            _mm_and_si128(_mm_cmpeq_epi32(any_p, _mm_setzero_si128()),
+                          _mm_cmpeq_epi32(all_q, _mm_set1_epi32(static_cast<int>(kRgbMask))));
         return _mm_movemask_epi8(unchanged) != 0xFFFF;
     }
 #endif
@@ -233,13 +294,12 @@ void fill_framebuffer(const Framebuffer& target, std::uint32_t rgb) {
     }
 }
 
-void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& viewport,
-                 std::uint32_t inside) {
-    if (target.pixels == nullptr) return;
-    const auto [x0, y0, x1, y1] = viewport_pixels(viewport, target.width, target.height);
-    rgb &= kRgbMask;
-    inside &= kRgbMask;
-    for (int y = 0; y < target.height; ++y) {
+namespace {
+
+void fill_around_rows(const Framebuffer& target, std::uint32_t rgb, const PixelRect& inner,
+                      std::uint32_t inside, int row_begin, int row_end) {
+    const auto [x0, y0, x1, y1] = inner;
+    for (int y = row_begin; y < row_end; ++y) {
         std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
         if (y < y0 || y >= y1 || x0 >= x1) {
             std::fill(row, row + target.width, rgb);
@@ -248,6 +308,79 @@ void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& v
         std::fill(row, row + x0, rgb);
         std::fill(row + x0, row + x1, inside);
         std::fill(row + x1, row + target.width, rgb);
+    }
+}
+
+// A quad or a fill smaller than this is done by the calling thread alone.
+constexpr long kBandedPixels = 64 * 1024;
+
+// Rows per chunk handed out: a few chunks per thread, so one that meets a
+// slower stretch (more layers, fewer keyed holes) does not hold up the rest,
+// but not so many that rebuilding the spans at each chunk's start costs.
+int rows_per_chunk(int rows, int threads) { return std::max(16, rows / (3 * threads) + 1); }
+
+}  // namespace
+
+void fill_around(const Framebuffer& target, std::uint32_t rgb, const Viewport& viewport,
+                 std::uint32_t inside) {
+    if (target.pixels == nullptr) return;
+    fill_around_rows(target, rgb & kRgbMask, viewport_pixels(viewport, target.width, target.height),
+                     inside & kRgbMask, 0, target.height);
+}
+
+void SoftwareDevice::fill_around(std::uint32_t rgb, std::uint32_t inside) {
+    if (target_.pixels == nullptr) return;
+    Op& op = new_op();
+    op.kind = Op::Kind::fill;
+    op.y0 = 0;
+    op.y1 = target_.height;
+    op.inner = viewport_pixels(viewport_, target_.width, target_.height);
+    op.rgb = rgb & kRgbMask;
+    op.inside = inside & kRgbMask;
+    op.around = true;
+    if (!deferring()) finish();
+}
+
+SoftwareDevice::Op& SoftwareDevice::new_op() {
+    if (op_count_ == ops_.size()) ops_.push_back(std::make_unique<Op>());
+    return *ops_[op_count_++];
+}
+
+void SoftwareDevice::finish() {
+    if (op_count_ == 0) return;
+    const int rows = target_.height;
+    const long pixels = static_cast<long>(target_.width) * rows;
+    if (pool_ && pixels >= kBandedPixels) {
+        pool_->run(
+            rows, rows_per_chunk(rows, pool_->threads()),
+            [](void* context, int thread, int begin, int end) {
+                const SoftwareDevice& d = *static_cast<const SoftwareDevice*>(context);
+                d.draw_band(*d.scratch_[static_cast<std::size_t>(thread)], begin, end);
+            },
+            this);
+    } else {
+        draw_band(*scratch_[0], 0, rows);
+    }
+    for (std::size_t i = 0; i < op_count_; ++i) ops_[i]->texture.reset();
+    op_count_ = 0;
+}
+
+void SoftwareDevice::draw_band(Scratch& scratch, int row_begin, int row_end) const {
+    for (std::size_t i = 0; i < op_count_; ++i) {
+        const Op& op = *ops_[i];
+        const int first = std::max(op.y0, row_begin), last = std::min(op.y1, row_end);
+        if (first >= last) continue;
+        if (op.kind != Op::Kind::fill) {
+            draw_rows(op, scratch, first, last);
+        } else if (op.around) {
+            fill_around_rows(target_, op.rgb, op.inner, op.inside, first, last);
+        } else {
+            for (int y = first; y < last; ++y) {
+                std::uint32_t* row =
+                    target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch;
+                std::fill(row + op.inner.x0, row + op.inner.x1, op.inside);
+            }
+        }
     }
 }
 
@@ -262,8 +395,8 @@ std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, 
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     auto texture = std::shared_ptr<SoftwareTexture>(new (std::nothrow) SoftwareTexture);
     if (!texture) return nullptr;
-    texture->texels =
-        PixelMemory::uninitialised(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    texture->texels = PixelMemory::uninitialised(static_cast<std::size_t>(width) *
+                                                 static_cast<std::size_t>(height));
     if (texture->texels.empty()) return nullptr;
     texture->width = width;
     texture->height = height;
@@ -274,10 +407,35 @@ std::shared_ptr<SoftwareTexture> SoftwareTexture::create(int width, int height, 
 // ---------------------------------------------------------------------------
 SoftwareDevice::SoftwareDevice(const Framebuffer& target) { set_target(target); }
 
+SoftwareDevice::~SoftwareDevice() = default;
+
 void SoftwareDevice::set_target(const Framebuffer& target) {
+    finish();
     target_ = target;
-    viewport_ = Viewport{0, 0, static_cast<std::uint32_t>(std::max(target.width, 0)),
-                         static_cast<std::uint32_t>(std::max(target.height, 0)), 0.0f, 1.0f};
+    viewport_ = Viewport{0,
+                         0,
+                         static_cast<std::uint32_t>(std::max(target.width, 0)),
+                         static_cast<std::uint32_t>(std::max(target.height, 0)),
+                         0.0f,
+                         1.0f};
+    start_threads(fixed_threads_ > 0 ? fixed_threads_ : band_threads(target.width, target.height));
+}
+
+void SoftwareDevice::set_threads(int count) {
+    finish();
+    fixed_threads_ = std::max(count, 0);
+    start_threads(fixed_threads_ > 0 ? fixed_threads_
+                                     : band_threads(target_.width, target_.height));
+}
+
+void SoftwareDevice::start_threads(int count) {
+    count = std::max(count, 1);
+    if (count == threads() && !scratch_.empty()) return;
+    pool_.reset();
+    if (count > 1) pool_ = std::make_unique<BandPool>(count);
+    scratch_.resize(static_cast<std::size_t>(threads()));
+    for (std::unique_ptr<Scratch>& s : scratch_)
+        if (!s) s = std::make_unique<Scratch>();
 }
 
 bool SoftwareDevice::begin_scene() {
@@ -288,6 +446,7 @@ bool SoftwareDevice::begin_scene() {
 
 bool SoftwareDevice::end_scene() {
     if (!in_scene_) return false;
+    finish();
     in_scene_ = false;
     return true;
 }
@@ -317,11 +476,16 @@ SoftwareDevice::Clip SoftwareDevice::clip_rect() const {
 
 void SoftwareDevice::clear(std::uint32_t flags, std::uint32_t colour) {
     if ((flags & D3DCLEAR_TARGET) == 0 || target_.pixels == nullptr) return;
-    Clip c = clip_rect();
-    for (int y = c.y0; y < c.y1; ++y) {
-        std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch;
-        std::fill(row + c.x0, row + c.x1, colour & kRgbMask);
-    }
+    const Clip c = clip_rect();
+    if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+    Op& op = new_op();
+    op.kind = Op::Kind::fill;
+    op.y0 = c.y0;
+    op.y1 = c.y1;
+    op.inner = c;
+    op.inside = colour & kRgbMask;
+    op.around = false;
+    if (!deferring()) finish();
 }
 
 void SoftwareDevice::set_texture(std::uint32_t stage,
@@ -357,9 +521,11 @@ bool SoftwareDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
     std::uint32_t i = 0;
     for (; i + 6 <= count; i += 6) {
         if (draw_as_rectangle(pipe, clip, vertices + i)) continue;
+        finish();  // what came before lands first
         draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
         draw_triangle(pipe, clip, vertices[i + 3], vertices[i + 4], vertices[i + 5]);
     }
+    if (i + 3 <= count) finish();
     for (; i + 3 <= count; i += 3)
         draw_triangle(pipe, clip, vertices[i], vertices[i + 1], vertices[i + 2]);
     return true;
@@ -377,24 +543,74 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
     const auto [px0, py0, px1, py1] = rect.pixels;
     if (px0 >= px1 || py0 >= py1) return true;
     const int n = px1 - px0;
+    const std::uint32_t diffuse = v[0].diffuse;
+
+    const SoftwareTexture* tex = pipe.texture;
+    // A layer at the very start or end of its fade has a diffuse colour that
+    // makes every texel's terms the same, and those change nothing: there is
+    // nothing to draw, and no span to build.
+    if (tex != nullptr && pipe.terms_ignore_texture(diffuse)) {
+        std::uint32_t p, q;
+        pipe.span_terms(pipe.alpha_fill, diffuse, p, q);
+        if (p == 0 && q == kRgbMask) return true;
+    }
+
+    Op& op = new_op();
+    op.kind = Op::Kind::untextured;
+    op.y0 = py0;
+    op.y1 = py1;
+    op.pipe = pipe;
+    op.texture = textures_[0];
+    op.px0 = px0;
+    op.n = n;
+    op.diffuse = diffuse;
+    op.add_only = pipe.dst == kOne;
+    op.kernel = &span_kernels();
+    op.runs.clear();
+    if (tex == nullptr) {
+        pipe.span_terms(0xFFFFFFFFu, diffuse, op.flat_p, op.flat_q);
+    } else {
+        const RectangleTexels map = rectangle_texels(v, rect, *tex, pipe);
+        const bool linear = map.linear;
+        auto fill_taps = [&](std::vector<AxisTap>& taps, const AxisMap& m, int first, int count,
+                             int size, std::uint32_t mode) {
+            if (taps.size() < static_cast<std::size_t>(count))
+                taps.resize(static_cast<std::size_t>(count));
+            fill_axis_taps(taps.data(), m, first, count, size, mode, linear);
+        };
+        fill_taps(op.column_taps, map.u, px0, n, tex->width, pipe.address_u);
+        fill_taps(op.row_taps, map.v, py0, py1 - py0, tex->height, pipe.address_v);
+        op.kind = linear ? Op::Kind::linear : Op::Kind::point;
+        if (!linear) {
+            for (int k = 0; k < n; ++k) {
+                std::int32_t t = op.column_taps[static_cast<std::size_t>(k)].nearest;
+                if (!op.runs.empty() && op.runs.back().texel == t)
+                    ++op.runs.back().length;
+                else
+                    op.runs.push_back(Run{t, 1});
+            }
+        }
+    }
 
     // fill_run may write up to kRunPad entries past the span's end.
-    if (span_p_.size() < static_cast<std::size_t>(n + kRunPad)) {
-        span_p_.resize(static_cast<std::size_t>(n + kRunPad));
-        span_q_.resize(static_cast<std::size_t>(n + kRunPad));
-    }
-    std::uint32_t* P = span_p_.data();
-    std::uint32_t* Q = span_q_.data();
-    const std::uint32_t diffuse = v[0].diffuse;
-    const bool add_only = pipe.dst == kOne;
-    const SpanKernels& kernel = span_kernels();
-    // A plain copy: compilers before C++20's rules (clang before 16, which
-    // the web build uses) cannot capture a structured binding.
-    const int first_column = px0;
-    auto blend_rows = [&](int row_begin, int row_end) {
-        for (int y = row_begin; y < row_end; ++y) {
+    const auto blocks = static_cast<std::size_t>((n + kBlock - 1) / kBlock);
+    for (std::unique_ptr<Scratch>& sc : scratch_)
+        sc->reserve(static_cast<std::size_t>(n + kRunPad), blocks, op.runs.size());
+    if (!deferring()) finish();
+    return true;
+}
+
+void SoftwareDevice::draw_rows(const Op& quad, Scratch& scratch, int row_begin, int row_end) const {
+    const Pipeline& pipe = quad.pipe;
+    const int n = quad.n, px0 = quad.px0, py0 = quad.y0;
+    std::uint32_t* P = scratch.span_p.data();
+    std::uint32_t* Q = scratch.span_q.data();
+    const SpanKernels& kernel = *quad.kernel;
+    const bool add_only = quad.add_only;
+    auto blend_rows = [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
             std::uint32_t* dst =
-                target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + first_column;
+                target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
             if (add_only)
                 kernel.add(dst, P, n);
             else
@@ -402,75 +618,40 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
         }
     };
 
-    const SoftwareTexture* tex = pipe.texture;
-    if (tex == nullptr) {
-        std::uint32_t p, q;
-        pipe.span_terms(0xFFFFFFFFu, diffuse, p, q);
-        std::fill(P, P + n, p);
-        std::fill(Q, Q + n, q);
-        blend_rows(py0, py1);
-        return true;
+    if (quad.kind == Op::Kind::untextured) {
+        std::fill(P, P + n, quad.flat_p);
+        std::fill(Q, Q + n, quad.flat_q);
+        blend_rows(row_begin, row_end);
+        return;
     }
 
-    // A layer at the very start or end of its fade has a diffuse colour that
-    // makes every texel's terms the same, and those change nothing: there is
-    // nothing to draw, and no span to build.
-    if (pipe.terms_ignore_texture(diffuse)) {
-        std::uint32_t p, q;
-        pipe.span_terms(pipe.alpha_fill, diffuse, p, q);
-        if (p == 0 && q == kRgbMask) return true;
-    }
-
-    // A new generation empties the term cache for this quad.
-    if (++term_generation_ == 0) {
-        std::fill(std::begin(term_cache_), std::end(term_cache_), TermEntry{});
-        term_generation_ = 1;
-    }
-    static_assert(TermLookup::kBits == kTermCacheBits);
-
-    const int tw = tex->width, th = tex->height;
-    const RectangleTexels map = rectangle_texels(v, rect, *tex, pipe);
-    const bool linear = map.linear;
-    auto fill_taps = [&](std::vector<AxisTap>& taps, const AxisMap& m, int first, int count,
-                         int size, std::uint32_t mode) {
-        if (taps.size() < static_cast<std::size_t>(count))
-            taps.resize(static_cast<std::size_t>(count));
-        fill_axis_taps(taps.data(), m, first, count, size, mode, linear);
-    };
-    fill_taps(column_taps_, map.u, px0, n, tw, pipe.address_u);
-    fill_taps(row_taps_, map.v, py0, py1 - py0, th, pipe.address_v);
-    const std::uint32_t* texels = tex->texels.data();
-
-    if (!linear) {
-        const int blocks = (n + kBlock - 1) / kBlock;
-        if (pieces_.size() < static_cast<std::size_t>(blocks))
-            pieces_.resize(static_cast<std::size_t>(blocks));
-        runs_.clear();
-        for (int k = 0; k < n; ++k) {
-            std::int32_t t = column_taps_[static_cast<std::size_t>(k)].nearest;
-            if (!runs_.empty() && runs_.back().texel == t)
-                ++runs_.back().length;
-            else
-                runs_.push_back(Run{t, 1});
-        }
-        if (raw_.size() < runs_.size()) raw_.resize(runs_.size());
+    const std::uint32_t generation = scratch.next_generation();
+    const std::uint32_t* texels = quad.texture->texels.data();
+    const int tw = quad.texture->width;
+    const std::vector<AxisTap>& row_taps_ = quad.row_taps;
+    const std::vector<AxisTap>& column_taps_ = quad.column_taps;
+    const std::vector<Run>& runs_ = quad.runs;
+    if (quad.kind == Op::Kind::point) {
+        using Piece = Scratch::Piece;
+        Piece* pieces_out = scratch.pieces.data();
         bool unchanged_seen = false;
-        int y = py0;
-        while (y < py1) {
-            // Every following row that samples the same texel row shares the spans.
+        int y = row_begin;
+        while (y < row_end) {
+            // Every following row of the band that samples the same texel
+            // row shares the spans.
             const std::int32_t j = row_taps_[static_cast<std::size_t>(y - py0)].nearest;
             int y_end = y + 1;
-            while (y_end < py1 && row_taps_[static_cast<std::size_t>(y_end - py0)].nearest == j)
+            while (y_end < row_end && row_taps_[static_cast<std::size_t>(y_end - py0)].nearest == j)
                 ++y_end;
             build_point_span(texels + static_cast<std::ptrdiff_t>(j) * tw, runs_.data(),
                              runs_.data() + runs_.size(),
-                             TermLookup(term_cache_, term_generation_, pipe, diffuse, true,
+                             TermLookup(scratch.term_cache, generation, pipe, quad.diffuse, true,
                                         &unchanged_seen),
-                             P, Q, raw_.data());
+                             P, Q, scratch.raw.data());
             // Neighbouring blocks that change the destination, blended as one;
             // until a texel that changes nothing turns up, that is the span.
             int pieces = 0;
-            if (!unchanged_seen) pieces_[static_cast<std::size_t>(pieces++)] = Piece{0, n};
+            if (!unchanged_seen) pieces_out[pieces++] = Piece{0, n};
             for (int at = 0; unchanged_seen && at < n;) {
                 int count = std::min(kBlock, n - at);
                 if (!block_changes(P + at, Q + at, count)) {
@@ -482,26 +663,26 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
                     at += count;
                     count = std::min(kBlock, n - at);
                 } while (at < n && block_changes(P + at, Q + at, count));
-                pieces_[static_cast<std::size_t>(pieces++)] = Piece{begin, at};
+                pieces_out[pieces++] = Piece{begin, at};
             }
             std::uint32_t* dst =
                 target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.pitch + px0;
             const SpanKernels::Rows blend = add_only ? kernel.add_rows : kernel.general_rows;
             for (int k = 0; k < pieces; ++k) {
-                const Piece& piece = pieces_[static_cast<std::size_t>(k)];
-                blend(dst + piece.begin, target_.pitch, y_end - y, P + piece.begin,
-                      Q + piece.begin, piece.end - piece.begin);
+                const Piece& piece = pieces_out[k];
+                blend(dst + piece.begin, target_.pitch, y_end - y, P + piece.begin, Q + piece.begin,
+                      piece.end - piece.begin);
             }
             y = y_end;
         }
-        return true;
+        return;
     }
 
-    const TermLookup filtered_terms(term_cache_, term_generation_, pipe, diffuse, false);
+    const TermLookup filtered_terms(scratch.term_cache, generation, pipe, quad.diffuse, false);
     // Linear filtering. The colour key decides on the texel that point
     // sampling would take; keyed neighbours are replaced by that texel so the
     // key colour never bleeds into the edges of what is drawn.
-    for (int y = py0; y < py1; ++y) {
+    for (int y = row_begin; y < row_end; ++y) {
         const AxisTap& row = row_taps_[static_cast<std::size_t>(y - py0)];
         const std::uint32_t* r0 = texels + static_cast<std::ptrdiff_t>(row.first) * tw;
         const std::uint32_t* r1 = texels + static_cast<std::ptrdiff_t>(row.second) * tw;
@@ -535,7 +716,6 @@ bool SoftwareDevice::draw_as_rectangle(const Pipeline& pipe, const Clip& clip,
         }
         blend_rows(y, y + 1);
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -577,7 +757,8 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
     double min_x = wide(std::min({v[0]->x, v[1]->x, v[2]->x}));
     double max_x = wide(std::max({v[0]->x, v[1]->x, v[2]->x}));
     auto bound = [](double value, int lo, int hi) {
-        return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+        return static_cast<int>(
+            std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
     };
     const int y_begin = bound(std::ceil(min_y), clip.y0, clip.y1);
     const int y_end = bound(std::floor(max_y) + 1, clip.y0, clip.y1);
@@ -647,18 +828,22 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
                 if (linear) {
                     double su = tu - 0.5, sv = tv - 0.5;
                     std::int32_t i0 = clamp_index(su), j0 = clamp_index(sv);
-                    std::uint32_t wx = static_cast<std::uint32_t>((su - std::floor(su)) * 256 + 0.5);
-                    std::uint32_t wy = static_cast<std::uint32_t>((sv - std::floor(sv)) * 256 + 0.5);
+                    std::uint32_t wx =
+                        static_cast<std::uint32_t>((su - std::floor(su)) * 256 + 0.5);
+                    std::uint32_t wy =
+                        static_cast<std::uint32_t>((sv - std::floor(sv)) * 256 + 0.5);
                     std::int32_t ia = address(i0, tw, pipe.address_u);
                     std::int32_t ib = address(i0 + 1, tw, pipe.address_u);
                     std::int32_t ja = address(j0, th, pipe.address_v);
                     std::int32_t jb = address(j0 + 1, th, pipe.address_v);
-                    std::uint32_t t[4] = {fetch(ia, ja), fetch(ib, ja), fetch(ia, jb), fetch(ib, jb)};
+                    std::uint32_t t[4] = {fetch(ia, ja), fetch(ib, ja), fetch(ia, jb),
+                                          fetch(ib, jb)};
                     for (std::uint32_t& tap : t)
                         if (pipe.is_keyed(tap)) tap = centre;
                     texel = 0;
                     for (int ch = 0; ch < 32; ch += 8) {
-                        std::uint32_t top = ((t[0] >> ch) & 0xFF) * (256 - wx) + ((t[1] >> ch) & 0xFF) * wx;
+                        std::uint32_t top =
+                            ((t[0] >> ch) & 0xFF) * (256 - wx) + ((t[1] >> ch) & 0xFF) * wx;
                         std::uint32_t bottom =
                             ((t[2] >> ch) & 0xFF) * (256 - wx) + ((t[3] >> ch) & 0xFF) * wx;
                         texel |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;

@@ -8,6 +8,10 @@
 // floor(u * width), clamp addressing, colour keys, and blending in 8 bits per
 // channel with every product rounded to nearest and the sum saturated.
 //
+// A large target is drawn by a few threads started with the device, each
+// taking bands of rows of every draw (band_pool.h); a pixel's sums do not
+// depend on which thread does them, so the frames are the same bytes.
+//
 // It knows nothing of windows or platforms: software_display.h makes it a
 // display's Device, drawing into a back buffer in memory that any backend
 // can show.
@@ -18,10 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/soft/band_pool.h"
 #include "platform/soft/fixed_function.h"
 #include "platform/soft/frame_view.h"
 #include "platform/soft/pixel_memory.h"
-#include "platform/platform.h"
 
 namespace cw {
 
@@ -70,7 +75,9 @@ public:
     // The device draws into `target` until set_target changes it; the
     // viewport starts as the whole target, the states as Direct3D 7's defaults.
     explicit SoftwareDevice(const Framebuffer& target);
+    ~SoftwareDevice();
 
+    // A new target of another size may change the number of threads.
     void set_target(const Framebuffer& target);
     // The same target's memory moved (a flip): the viewport and every state stay.
     void set_target_pixels(std::uint32_t* pixels) { target_.pixels = pixels; }
@@ -91,6 +98,22 @@ public:
 
     // D3DCLEAR_TARGET fills the viewport (within the target) with the colour.
     void clear(std::uint32_t flags, std::uint32_t colour);
+    // fill_around on the target with the device's viewport.
+    void fill_around(std::uint32_t rgb, std::uint32_t inside);
+
+    // With more than one thread, the clears and rectangles of a scene are
+    // recorded and drawn together, band by band, when the scene ends (one
+    // hand-over to the threads per frame, not one per draw); finish() draws
+    // what is recorded now. Anything that reads or writes the target or a
+    // bound texture's texels from outside calls it first (the display device
+    // does). With one thread every call draws at once, as it always did.
+    void finish();
+
+    // The threads the device draws with; set_threads(0) lets the device
+    // decide from the target's size again (band_threads), any other count
+    // fixes it. Starting the threads is done here, never while drawing.
+    int threads() const { return pool_ ? pool_->threads() : 1; }
+    void set_threads(int count);
 
     // The device keeps the texture alive while it is bound, as SetTexture's
     // reference does; null draws untextured.
@@ -119,11 +142,18 @@ public:
 
 private:
     using Clip = fixed_function::PixelRect;
+    struct Op;
+    struct Scratch;
     Clip clip_rect() const;
     void resolve(Pipeline& pipe) const;
     bool draw_as_rectangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex* v);
+    Op& new_op();
+    bool deferring() const { return in_scene_ && pool_ != nullptr; }
+    void draw_band(Scratch& scratch, int row_begin, int row_end) const;
+    void draw_rows(const Op& op, Scratch& scratch, int row_begin, int row_end) const;
     void draw_triangle(const Pipeline& pipe, const Clip& clip, const ScreenVertex& a,
                        const ScreenVertex& b, const ScreenVertex& c);
+    void start_threads(int count);
 
     Framebuffer target_;
     Viewport viewport_{};
@@ -131,6 +161,7 @@ private:
     fixed_function::DeviceStates states_;
     std::shared_ptr<const SoftwareTexture> textures_[fixed_function::kMaxStages];
     Stats stats_;
+    int fixed_threads_ = 0;  // 0: the target's size decides
 
     using AxisTap = fixed_function::AxisTap;
     // Neighbouring columns that point-sample the same texel.
@@ -138,21 +169,14 @@ private:
         std::int32_t texel, length;
     };
 
-    // Per-quad scratch, grown as needed and kept, so drawing allocates nothing
-    // once the first frames have run.
-    std::vector<AxisTap> column_taps_, row_taps_;
-    std::vector<Run> runs_;
-    std::vector<std::uint32_t> span_p_, span_q_;
-    // The stretches of a span that change the destination.
-    struct Piece {
-        int begin, end;
-    };
-    std::vector<Piece> pieces_;
-    std::vector<std::uint32_t> raw_;  // one texel row's sampled texels, a run each
+    // The scene's operations so far, drawn by finish(); the first op_count_
+    // entries are in use.
+    std::vector<std::unique_ptr<Op>> ops_;
+    std::size_t op_count_ = 0;
 
-    static constexpr int kTermCacheBits = 8;  // must match the lookup in the .cpp
-    TermEntry term_cache_[1 << kTermCacheBits];
-    std::uint32_t term_generation_ = 0;
+    // Each thread's own scratch for the rows it draws, made with the threads.
+    std::vector<std::unique_ptr<Scratch>> scratch_;
+    std::unique_ptr<BandPool> pool_;
 };
 
 }  // namespace cw

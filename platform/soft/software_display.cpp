@@ -6,14 +6,20 @@
 namespace cw {
 
 void SoftwareDisplayDevice::set_back_pixels(std::uint32_t* pixels) {
+    finish_drawing();
     back_.pixels = pixels;
     if (device_) device_->set_target_pixels(pixels);
 }
 
 void SoftwareDisplayDevice::fill(std::uint32_t rgb) { pending_fill_ = rgb & 0x00FFFFFFu; }
 
+void SoftwareDisplayDevice::finish_drawing() {
+    if (device_) device_->finish();
+}
+
 void SoftwareDisplayDevice::flush() {
     if (!pending_fill_) return;
+    finish_drawing();
     fill_framebuffer(back_, *pending_fill_);
     pending_fill_.reset();
 }
@@ -47,7 +53,7 @@ void SoftwareDisplayDevice::set_viewport(const Viewport& viewport) {
 void SoftwareDisplayDevice::clear(std::uint32_t flags, std::uint32_t colour, float, std::uint32_t) {
     if (!device_) return;
     if (pending_fill_ && (flags & D3DCLEAR_TARGET) != 0) {
-        fill_around(back_, *pending_fill_, device_->viewport(), colour);
+        device_->fill_around(*pending_fill_, colour);
         pending_fill_.reset();
         return;
     }
@@ -72,23 +78,30 @@ void SoftwareDisplayDevice::set_default_colour_key(std::uint32_t rgb) {
 }
 
 TextureHandle SoftwareDisplayDevice::texture_create(int number, int width, int height, bool alpha) {
+    finish_drawing();
     return textures_.create(number, width, height, alpha);
 }
 
 bool SoftwareDisplayDevice::texture_lock(TextureHandle texture, LockedSurface& out) {
+    finish_drawing();
     return textures_.lock(texture, out);
 }
 
 void SoftwareDisplayDevice::texture_unlock(TextureHandle texture) { textures_.unlock(texture); }
 
 void SoftwareDisplayDevice::texture_set_colour_key(TextureHandle texture, std::uint32_t key) {
+    finish_drawing();
     textures_.set_colour_key(texture, key);
 }
 
-void SoftwareDisplayDevice::texture_free(int number) { textures_.free(number); }
+void SoftwareDisplayDevice::texture_free(int number) {
+    finish_drawing();
+    textures_.free(number);
+}
 
 bool SoftwareDisplayDevice::read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     if (back_.pixels == nullptr) return false;
+    finish_drawing();
     flush();
     width = back_.width;
     height = back_.height;

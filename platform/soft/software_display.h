@@ -32,6 +32,9 @@ public:
     void fill(std::uint32_t rgb);
     // Does a fill that is still waiting.
     void flush();
+    // Draws what the 3-D device has recorded of its scene so far: before the
+    // back buffer or a texture is touched from outside it.
+    void finish_drawing();
 
     // The 3-D device's rasteriser, null until it is created.
     SoftwareDevice* rasteriser() {

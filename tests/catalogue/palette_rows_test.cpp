@@ -73,6 +73,9 @@ struct Stream {
     bool empty_idat_inside = false;  // a zero-length IDAT among them
     int extra_rows = 0;              // rows compressed beyond the image (< 0: fewer)
     bool text_after_data = false;    // a tEXt chunk between the data and IEND
+    // Damage to the zlib stream itself, under good chunk CRCs.
+    enum class Damage { none, bad_header_check, preset_dictionary, cut_checksum, bytes_after_end };
+    Damage damage = Damage::none;
 };
 
 Bytes build(const Stream& s) {
@@ -97,6 +100,25 @@ Bytes build(const Stream& s) {
     Bytes packed(packed_size);
     compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
     packed.resize(packed_size);
+    switch (s.damage) {
+        case Stream::Damage::none:
+            break;
+        case Stream::Damage::bad_header_check:
+            packed[1] ^= 1;
+            break;
+        case Stream::Damage::preset_dictionary:
+            // FDICT set, the check bits made good again.
+            packed[1] = static_cast<std::uint8_t>((packed[1] | 0x20) & 0xE0);
+            packed[1] =
+                static_cast<std::uint8_t>(packed[1] + 31 - (packed[0] * 256 + packed[1]) % 31);
+            break;
+        case Stream::Damage::cut_checksum:
+            packed.resize(packed.size() - 2);
+            break;
+        case Stream::Damage::bytes_after_end:
+            packed.insert(packed.end(), {1, 2, 3});
+            break;
+    }
 
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
@@ -171,6 +193,14 @@ std::vector<Case> cases() {
         {"an unknown filter type", with([](Stream& s) {
              s.filters = {0, 0, 5};
          })},
+        {"a zlib header whose check fails",
+         with([](Stream& s) { s.damage = Stream::Damage::bad_header_check; })},
+        {"a zlib header asking for a preset dictionary",
+         with([](Stream& s) { s.damage = Stream::Damage::preset_dictionary; })},
+        {"the stream's checksum cut short",
+         with([](Stream& s) { s.damage = Stream::Damage::cut_checksum; })},
+        {"bytes after the stream's end",
+         with([](Stream& s) { s.damage = Stream::Damage::bytes_after_end; })},
     };
 }
 
