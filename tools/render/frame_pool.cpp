@@ -124,7 +124,9 @@ const DrawnFrame* FramePool::wait(long number) {
 
 void FramePool::release_before(long number) {
     std::lock_guard<std::mutex> lock(mutex_);
-    done_.erase(done_.begin(), done_.lower_bound(number));
+    const auto end = done_.lower_bound(number);
+    for (auto it = done_.begin(); it != end; ++it) spare_.push_back(std::move(it->second));
+    done_.erase(done_.begin(), end);
     released_ = std::max(released_, number);
 }
 
@@ -135,12 +137,17 @@ void FramePool::work(Worker& w) {
         if (stop_) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
+        std::unique_ptr<DrawnFrame> drawn;
+        if (!spare_.empty()) {
+            drawn = std::move(spare_.back());
+            spare_.pop_back();
+        }
         lock.unlock();
+        if (!drawn) drawn = std::make_unique<DrawnFrame>();
 
         w.apply(job.snapshot);
         render_frame(w.program);
         const FrameView frame = w.platform.back_buffer();
-        auto drawn = std::make_unique<DrawnFrame>();
         drawn->width = width_;
         drawn->height = height_;
         if (yuv_) {

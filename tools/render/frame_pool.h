@@ -75,6 +75,9 @@ private:
     std::condition_variable work_ready_, frame_done_;
     std::deque<Job> queue_;
     std::map<long, std::unique_ptr<DrawnFrame>> done_;
+    // Pictures already written, kept for the next ones: a new 4K picture
+    // would cost thousands of page faults, which the threads take in turn.
+    std::vector<std::unique_ptr<DrawnFrame>> spare_;
     long next_number_ = 0;
     long released_ = 0;
     bool stop_ = false;
