@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xdotool x11-utils imagemagick xscreensaver weston
   libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev libxss-dev
   clang libclang-rt-14-dev
+  libavcodec-dev libavformat-dev libavutil-dev ffmpeg
 )
 
 missing=()

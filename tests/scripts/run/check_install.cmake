@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ended with ${status}")
 endif()
-foreach(file bin/chromaweave share/man/man6/chromaweave.6 share/applications/chromaweave.desktop)
+foreach(file bin/chromaweave share/man/man6/chromaweave.6 share/applications/chromaweave.desktop
+    bin/chromaweave-render share/man/man1/chromaweave-render.1)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
