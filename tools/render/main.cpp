@@ -302,7 +302,10 @@ int main(int argc, char** argv) {
     int rate_num = 0, rate_den = 1;
     cw::render_tool::frame_rate(o, frame_skip, rate_num, rate_den);
     const bool several_frames = o.every > 0 || o.at.size() > 1;
-    int jobs = o.jobs > 0 ? o.jobs : several_frames ? std::min(hardware_threads(), 8) : 1;
+    // An encoder is many times slower than drawing and has threads of its
+    // own: two drawing threads keep ahead of it, more only take its cores.
+    const int most = o.video_path.empty() ? 8 : 2;
+    const int jobs = o.jobs > 0 ? o.jobs : several_frames ? std::min(hardware_threads(), most) : 1;
     // One thread draws: the conversion is shared out instead.
     std::unique_ptr<cw::render_tool::TaskGroup> group;
     if (jobs == 1 && (y4m_file || !o.video_path.empty()))

@@ -79,6 +79,7 @@ public:
         context_->time_base = AVRational{s.rate_den, s.rate_num};
         context_->framerate = AVRational{s.rate_num, s.rate_den};
         context_->pix_fmt = AV_PIX_FMT_YUV420P;
+        context_->thread_count = 0;  // the encoder's own choice from the cores, as ffmpeg(1) asks
         // What the pictures are: BT.601 studio range, chroma centred in its block.
         context_->color_range = AVCOL_RANGE_MPEG;
         context_->colorspace = AVCOL_SPC_SMPTE170M;
