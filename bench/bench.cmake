@@ -1,8 +1,10 @@
-# The benchmark programs (run by tools/bench.sh, never by the tests):
+# The benchmark programs (run by tools/bench.sh, cw_bench_video by hand; never
+# by the tests):
 #   cw_bench_frame    the software device's art frame against pixman and the
 #                     memory floor, per layer, and the worst frame
 #   cw_bench_texture  create_texture against zlib's inflate and plain libpng
 #   cw_bench_process  chromaweave-render's start-up, exec to first frame
+#   cw_bench_video    chromaweave-render's Y'CbCr conversion against drawing
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 
@@ -23,3 +25,11 @@ add_dependencies(cw_bench_process chromaweave-render)
 foreach(bench cw_bench_frame cw_bench_texture)
   target_include_directories(${bench} PRIVATE ${PROJECT_SOURCE_DIR})
 endforeach()
+
+# cw_bench_video: chromaweave-render's Y'CbCr conversion against drawing the
+# same frame (only with a tree that has the tool's pieces as a library).
+if(TARGET cw_render_tool)
+  add_executable(cw_bench_video ${CMAKE_CURRENT_SOURCE_DIR}/video_bench.cpp)
+  target_link_libraries(cw_bench_video PRIVATE cw_render_tool benchmark::benchmark cw_warnings)
+  target_include_directories(cw_bench_video PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

@@ -1,7 +1,8 @@
 // Start-up of the whole process: chromaweave-render from exec to its exit
 // after the first rendered frame (--steps 2: with frame skipping the first
 // step does not render), full screen at 1920x1080, so this is an upper
-// bound of exec to the first frame. Wall time per run; the children's CPU
+// bound of exec to the first frame. The frame is written, to /dev/null as
+// Y4M, since a frame that nothing writes is not drawn. Wall time per run; the children's CPU
 // time is the cpu_ms counter.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -47,8 +48,9 @@ const std::string& run_folder() {
 
 void BM_first_frame(benchmark::State& state) {
     const std::string folder = run_folder();
-    std::vector<std::string> args = {CW_RENDER_TOOL, "--quiet",  "--steps", "2",
-                                     "--desktop",    "1920x1080"};
+    std::vector<std::string> args = {
+        CW_RENDER_TOOL, "--quiet",   "--seed", "1", "--steps",   "2",        "--at", "2",
+        "--y4m",        "/dev/null", "--jobs", "1", "--desktop", "1920x1080"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

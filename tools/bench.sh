@@ -87,15 +87,21 @@ for program in cw_bench_frame cw_bench_texture cw_bench_process; do
 done
 
 echo "$seed" >"$out/seed"
+# A frame that nothing writes is not drawn: the long runs write every picture
+# to /dev/null on one thread, as the program would draw them. A tool from
+# before --jobs draws every picture unasked.
+draws_unasked() { ! "$1/tools/render/chromaweave-render" --help | grep -q -- --jobs; }
 IFS=, read -r -a lengths <<<"$steps"
 for n in "${lengths[@]}"; do
   for entry in "${builds[@]}"; do
     label=${entry%%=*}
     folder=${entry#*=}
+    draw_args=(--every 2 --y4m /dev/null --jobs 1)
+    if draws_unasked "$folder"; then draw_args=(); fi
     echo "$label: chromaweave-render --seed $seed --steps $n" >&2
     (cd "$run_dir" && /usr/bin/time -v -o "$out/$label/render-$n.time" \
       "$folder/tools/render/chromaweave-render" --quiet --seed "$seed" --steps "$n" --desktop 1920x1080 \
-      --trace "$run_dir/trace.jsonl")
+      "${draw_args[@]}" --trace "$run_dir/trace.jsonl")
     python3 "$root/bench/report.py" --most-layers "$run_dir/trace.jsonl" >"$out/$label/render-$n.layers"
     rm -f "$run_dir/trace.jsonl"
   done

@@ -53,6 +53,11 @@ std::string decide_preferences_path(Program& p) {
 void apply_host(Program& p) {
     const HostOptions& host = p.host;
     if (host.fullscreen_only) p.shell.windowed = 0;
+    if (host.fullscreen_width > 0 && host.fullscreen_height > 0) {
+        p.shell.windowed = 0;
+        p.display.fullscreen_width = host.fullscreen_width;
+        p.display.fullscreen_height = host.fullscreen_height;
+    }
     if (host.window_width > 0 && host.window_height > 0) p.shell.windowed = 1;
 }
 

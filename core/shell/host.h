@@ -7,12 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace cw {
+
+struct Program;
 
 struct HostOptions {
     // Full screen as Windowed = 0 gives it, whatever the settings say.
     bool fullscreen_only = false;
+    // > 0 (both): the full screen at exactly this mode size, whatever the
+    // settings say.
+    std::int32_t fullscreen_width = 0, fullscreen_height = 0;
     // > 0: a window of exactly this client size, whatever the settings say;
     // the picture takes the window's shape.
     std::int32_t window_width = 0, window_height = 0;
@@ -28,6 +34,10 @@ struct HostOptions {
     // activation (another window came in front), as a screen saver does:
     // without the focus it would read no input, and so never see the user.
     bool end_on_focus_loss = false;
+    // Set: a rendering step hands the picture to this instead of drawing it
+    // itself. chromaweave-render draws only the frames it writes, and may
+    // draw them on other threads from what the step left in the program.
+    std::function<void(Program&)> draw_frame;
 };
 
 // The system's screen saver: the full screen, kept until the first sign of

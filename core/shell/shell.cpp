@@ -170,7 +170,12 @@ void run_frame(Program& p) {
         }
         read_input(p);
         update_art(p);
-        if (s.render_this_frame == 1) render_frame(p);
+        if (s.render_this_frame == 1) {
+            if (p.host.draw_frame)
+                p.host.draw_frame(p);
+            else
+                render_frame(p);
+        }
         p.render.quad_list.clear();
         // One message per held Alt+Tab: the input step re-arms it.
         if (s.minimize_request == 1) {

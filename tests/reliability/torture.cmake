@@ -2,7 +2,8 @@
 # each hostile value in turn and must either run all its steps or end through
 # the display-failure path (its message on standard error, status 1). A
 # crash, a sanitizer report, a hang (TIMEOUT seconds), any other status or
-# any other output is a failure.
+# any other output is a failure. Every step's frame is written (to
+# /dev/null), so that every step draws, as the program does.
 #
 #   cmake -DTOOL=.../chromaweave-render -DKEY=Windowwidth -DWORK=dir
 #         [-DBASE="Windowed = 0|..."] [-DSTEPS=2000] [-DTIMEOUT=120] -P torture.cmake
@@ -66,6 +67,7 @@ foreach(i RANGE 11)
   file(WRITE "${dir}/settings.ini" "${KEY} = ${value}\r\n${extra}Windowwidth = 16\r\n")
   execute_process(
     COMMAND "${TOOL}" --quiet --seed ${i} --steps ${STEPS} --desktop 16x9 --trace trace.jsonl
+      --every 1 --y4m /dev/null --jobs 1
     WORKING_DIRECTORY "${dir}"
     TIMEOUT ${TIMEOUT}
     RESULT_VARIABLE status

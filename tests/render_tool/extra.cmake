@@ -1,5 +1,5 @@
-# The tool's own parser is tested in-process; whole runs go through the
+# The tool's own pieces are tested in-process; whole runs go through the
 # executable, exactly as a person runs it.
-target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/render/render_options.cpp)
+target_link_libraries(test_${name} PRIVATE cw_render_tool)
 target_compile_definitions(test_${name} PRIVATE CW_RENDER_TOOL="$<TARGET_FILE:chromaweave-render>")
 add_dependencies(test_${name} chromaweave-render)

@@ -1,6 +1,8 @@
-// chromaweave-render: its command line, a golden frame and the trace of a
-// long run.
+// chromaweave-render: its command line, a golden frame, the trace of a long
+// run, the video outputs, pieces made with --from, frames drawn in parallel
+// and the Y'CbCr conversion.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/soft/png_writer.h"
 #include "tools/render/render_options.h"
+#include "tools/render/yuv420.h"
 
 namespace fs = std::filesystem;
 using cw::render_tool::parse_options;
@@ -30,25 +31,37 @@ struct ParseCase {
 
 TEST(RenderToolOptions, AcceptsGoodLinesAndNamesTheProblemOfBadOnes) {
     const ParseCase cases[] = {
-        {{}, true, ""},
         {{"--seed", "1", "--steps", "3000", "--at", "3000", "--out", "frame.png"}, true, ""},
         {{"--steps", "100", "--every", "10", "--out", "f%05d.png"}, true, ""},
         {{"--steps", "100", "--every", "10", "--y4m", "-"}, true, ""},
         {{"--desktop", "1280x1024"}, true, ""},
         {{"--version", "--every", "5"}, true, ""},
+        {{"--size", "3840x2160", "--seconds", "60", "--fps", "30", "--out", "v.mp4"}, true, ""},
+        {{"--seconds", "1.5", "--out", "v.webm", "--codec", "av1", "--quality", "40"}, true, ""},
+        {{"--steps", "3000", "--from", "1501", "--out", "part.y4m", "--jobs", "4"}, true, ""},
+        {{"--out", "-"}, true, ""},
         {{"--steps"}, false, "--steps needs a value"},
         {{"--steps", "0"}, false, "--steps"},
         {{"--steps", "12x"}, false, "--steps"},
         {{"--seed", "-1"}, false, "--seed"},
         {{"--every", "5"}, false, "need --out or --y4m"},
-        {{"--out", "a.png"}, false, "need --every or --at"},
-        {{"--steps", "10", "--at", "11", "--out", "a.png"}, false, "beyond --steps"},
+        {{"--out", "a.png"}, false, "needs --every or --at"},
         {{"--steps", "10", "--at", "2,x", "--out", "a.png"}, false, "--at"},
         {{"--steps", "10", "--at", "2,4", "--out", "a.png"}, false, "needs %d"},
         {{"--steps", "10", "--at", "2", "--out", "a%s.png"}, false, "one %d"},
         {{"--steps", "10", "--at", "2", "--out", "%d%d.png"}, false, "one %d"},
         {{"--desktop", "0x10"}, false, "--desktop"},
         {{"--desktop", "1920"}, false, "--desktop"},
+        {{"--size", "1920x0"}, false, "--size"},
+        {{"--seconds", "0"}, false, "--seconds"},
+        {{"--seconds", "1", "--steps", "5"}, false, "choose one"},
+        {{"--fps", "25"}, false, "--fps"},
+        {{"--from", "0"}, false, "--from"},
+        {{"--jobs", "0"}, false, "--jobs"},
+        {{"--out", "v.avi"}, false, "--out"},
+        {{"--out", "v.webm", "--codec", "h264"}, false, "vp9 or av1"},
+        {{"--out", "v.mp4", "--quality", "52"}, false, "--quality"},
+        {{"--out", "v.y4m", "--quality", "20"}, false, "--codec and --quality"},
         {{"--frobnicate"}, false, "unknown argument"},
     };
     for (const ParseCase& c : cases) {
@@ -63,16 +76,66 @@ TEST(RenderToolOptions, AcceptsGoodLinesAndNamesTheProblemOfBadOnes) {
     }
 }
 
+// What the settings decide: the length of --seconds in steps, the frames a
+// video gets, its frame rate, and the frames beyond the run.
+TEST(RenderToolOptions, SettlesLengthFramesAndRateOnceTheLoopIsKnown) {
+    struct Case {
+        std::vector<std::string> args;
+        bool frame_skip;
+        long steps, every;
+        int rate_num, rate_den;
+    };
+    const Case cases[] = {
+        {{"--seconds", "2", "--out", "v.mp4"}, true, 126, 2, 125, 4},  // 62.5 pictures, rounded up
+        {{"--seconds", "2", "--out", "v.mp4"}, false, 125, 1, 125, 2},
+        {{"--seconds", "2", "--fps", "30", "--out", "v.mp4"}, true, 120, 2, 30, 1},
+        {{"--seconds", "2", "--fps", "60", "--out", "v.mp4"}, false, 120, 1, 60, 1},
+        {{"--steps", "100", "--every", "10", "--y4m", "-"}, true, 100, 10, 25, 4},
+        {{"--steps", "100", "--every", "4", "--fps", "30", "--y4m", "-"}, true, 100, 4, 15, 1},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = parse_options(c.args, error);
+        ASSERT_TRUE(o) << error;
+        ASSERT_TRUE(cw::render_tool::settle_options(*o, c.frame_skip, error)) << error;
+        int num = 0, den = 0;
+        cw::render_tool::frame_rate(*o, c.frame_skip, num, den);
+        EXPECT_EQ(o->steps, c.steps) << c.args[1];
+        EXPECT_EQ(o->every, c.every) << c.args[1];
+        EXPECT_EQ(num, c.rate_num) << c.args[1];
+        EXPECT_EQ(den, c.rate_den) << c.args[1];
+    }
+    const std::vector<std::string> beyond[] = {
+        {"--steps", "10", "--at", "11", "--out", "a.png"},
+        {"--steps", "10", "--from", "11", "--out", "a.y4m"},
+        {"--steps", "20", "--every", "5", "--out", "a.png"},  // four frames, one name
+    };
+    for (const auto& args : beyond) {
+        std::string error;
+        auto o = parse_options(args, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_FALSE(cw::render_tool::settle_options(*o, true, error)) << args[2];
+    }
+}
+
 TEST(RenderToolOptions, ChoosesFramesAndNamesThem) {
     std::string error;
-    const auto o = parse_options({"--steps", "100", "--every", "30", "--at", "7,1,7", "--out",
-                                  "out/f%04d.png"},
-                                 error);
+    const auto o = parse_options(
+        {"--steps", "100", "--every", "30", "--at", "7,1,7", "--out", "out/f%04d.png"}, error);
     ASSERT_TRUE(o) << error;
     std::vector<long> chosen;
     for (long step = 1; step <= 100; ++step)
         if (cw::render_tool::frame_wanted(*o, step)) chosen.push_back(step);
     EXPECT_EQ(chosen, (std::vector<long>{1, 7, 30, 60, 90}));
+    // --from leaves out what comes before it; with frame skipping the
+    // odd step after a rendering step shows that step's picture.
+    auto from =
+        parse_options({"--steps", "100", "--every", "3", "--from", "50", "--y4m", "-"}, error);
+    ASSERT_TRUE(from) << error;
+    EXPECT_FALSE(cw::render_tool::frame_wanted(*from, 48));
+    EXPECT_TRUE(cw::render_tool::frame_wanted(*from, 51));
+    EXPECT_TRUE(cw::render_tool::picture_needed(*from, 50, true));
+    EXPECT_FALSE(cw::render_tool::picture_needed(*from, 50, false));
     EXPECT_EQ(cw::render_tool::frame_path("out/f%04d.png", 7), "out/f0007.png");
     EXPECT_EQ(cw::render_tool::frame_path("f%d.png", 1234), "f1234.png");
     EXPECT_EQ(cw::render_tool::frame_path("plain.png", 3), "plain.png");
@@ -93,14 +156,15 @@ protected:
         if (!HasFailure()) fs::remove_all(dir_);
     }
     void settings(const std::string& text) { std::ofstream(dir_ / "settings.ini") << text; }
-    int run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" CW_RENDER_TOOL "' --quiet " +
+    int run(const std::string& args, const char* first = "--quiet ") {
+        const std::string command = "cd '" + dir_.string() + "' && '" CW_RENDER_TOOL "' " + first +
                                     args + " 2>'" + (dir_ / "stderr.txt").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string error_text() {
-        std::ifstream in(dir_ / "stderr.txt");
+    std::string error_text() { return contents("stderr.txt"); }
+    std::string contents(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -115,8 +179,8 @@ TEST_F(RenderToolRun, FixedSeedFrameMatchesTheGoldenFrame) {
     ASSERT_EQ(run("--seed 7 --steps 1200 --at 400,1200 --out frame%d.png"), 0) << error_text();
     for (const char* step : {"400", "1200"}) {
         cw::PngImage actual, expected;
-        ASSERT_TRUE(cw::read_png_rgb((dir_ / ("frame" + std::string(step) + ".png")).string(),
-                                     actual));
+        ASSERT_TRUE(
+            cw::read_png_rgb((dir_ / ("frame" + std::string(step) + ".png")).string(), actual));
         const std::string golden =
             std::string(CW_SOURCE_DIR) + "/tests/render_tool/golden/seed7-step" + step + ".png";
         if (std::getenv("CW_UPDATE_GOLDEN")) {
@@ -156,12 +220,117 @@ TEST_F(RenderToolRun, DisplayFailureEndsWithTheMessageAndStatusOne) {
     EXPECT_NE(error_text().find("Can't initialize display."), std::string::npos) << error_text();
 }
 
+TEST_F(RenderToolRun, NoArgumentPrintsTheUsageAndEndsWithStatusTwo) {
+    EXPECT_EQ(run("", ""), 2);
+    EXPECT_NE(error_text().find("usage: chromaweave-render"), std::string::npos) << error_text();
+}
+
+// Without --seed the seed is new every run, and printed so the run can be repeated.
+TEST_F(RenderToolRun, RandomSeedIsPrintedAndRepeatsTheRun) {
+    ASSERT_EQ(run("--size 64x36 --steps 2 --at 2 --out a.png"), 0) << error_text();
+    const std::string said = error_text();
+    const std::size_t at = said.find("--seed ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string seed = said.substr(at + 7, said.find(' ', at + 7) - at - 7);
+    ASSERT_EQ(run("--size 64x36 --steps 2 --at 2 --out b.png --seed " + seed), 0) << error_text();
+    EXPECT_EQ(error_text().find("--seed"), std::string::npos) << "a given seed is not printed";
+    EXPECT_EQ(contents("a.png"), contents("b.png"));
+}
+
+std::size_t frames_in(const std::string& y4m) {
+    std::size_t n = 0;
+    for (std::size_t at = y4m.find("FRAME\n"); at != std::string::npos;
+         at = y4m.find("FRAME\n", at + 1))
+        ++n;
+    return n;
+}
+
+// A long video in pieces: the art fast-forwards to --from without drawing,
+// and the pieces, joined, are the one run's stream byte for byte. The pieces
+// are drawn by several workers and the whole run by one thread, so the same
+// bytes also say that a frame is the same whichever thread drew it. 1400
+// steps see a layer start (a texture made) and one retire.
+TEST_F(RenderToolRun, PiecesMadeWithFromJoinToTheOneThreadRun) {
+    ASSERT_EQ(run("--seed 5 --size 160x90 --steps 1400 --jobs 1 --out whole.y4m"), 0)
+        << error_text();
+    ASSERT_EQ(run("--seed 5 --size 160x90 --steps 700 --jobs 3 --out a.y4m"), 0) << error_text();
+    ASSERT_EQ(run("--seed 5 --size 160x90 --from 701 --steps 1400 --jobs 3 --out b.y4m"), 0)
+        << error_text();
+    const std::string whole = contents("whole.y4m"), a = contents("a.y4m"), b = contents("b.y4m");
+    EXPECT_EQ(whole.substr(0, whole.find('\n')), "YUV4MPEG2 W160 H90 F125:4 Ip A1:1 C420jpeg");
+    EXPECT_EQ(frames_in(whole), 700u);
+    ASSERT_EQ(a.substr(0, a.find('\n')), b.substr(0, b.find('\n')));
+    EXPECT_TRUE(whole == a + b.substr(b.find('\n') + 1)) << "the joined pieces differ";
+}
+
+// A window, with frame skipping: --every 1 writes each rendering step's
+// picture twice and step 1's black before any picture. Every PNG is the
+// same from eight workers as from one thread.
+TEST_F(RenderToolRun, ParallelFramesAreTheOneThreadFrames) {
+    settings("Windowwidth = 96\r\n");
+    fs::create_directories(dir_ / "one");
+    fs::create_directories(dir_ / "eight");
+    ASSERT_EQ(run("--seed 9 --steps 40 --every 1 --jobs 1 --out one/f%d.png"), 0) << error_text();
+    ASSERT_EQ(run("--seed 9 --steps 40 --every 1 --jobs 8 --out eight/f%d.png"), 0) << error_text();
+    for (int step = 1; step <= 40; ++step) {
+        const std::string name = cw::render_tool::frame_path("f%d.png", step);
+        const std::string one = contents("one/" + name);
+        ASSERT_FALSE(one.empty()) << name;
+        EXPECT_TRUE(one == contents("eight/" + name)) << name;
+    }
+    EXPECT_TRUE(contents("one/f2.png") == contents("one/f3.png"));
+    EXPECT_FALSE(contents("one/f1.png") == contents("one/f2.png"));
+}
+
+// --seconds and --fps: the frame count and the rate the stream declares.
+TEST_F(RenderToolRun, SecondsAndFpsGiveTheFramesAndTheRate) {
+    struct Case {
+        const char* args;
+        const char* header;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"--fps 30", "YUV4MPEG2 W64 H36 F30:1 Ip A1:1 C420jpeg", 30},
+        {"--fps 60", "YUV4MPEG2 W64 H36 F60:1 Ip A1:1 C420jpeg", 60},
+        {"--fps native", "YUV4MPEG2 W64 H36 F125:4 Ip A1:1 C420jpeg", 31},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("--seed 2 --size 64x36 --seconds 1 --out v.y4m " + std::string(c.args)), 0)
+            << error_text();
+        const std::string y4m = contents("v.y4m");
+        EXPECT_EQ(y4m.substr(0, y4m.find('\n')), c.header) << c.args;
+        EXPECT_EQ(frames_in(y4m), c.frames) << c.args;
+    }
+}
+
+#if defined(CW_HAVE_FFMPEG)
+// MP4 and WebM files, read back by FFmpeg's own prober.
+TEST_F(RenderToolRun, VideoFilesHoldTheCodecTheirExtensionChooses) {
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    const std::pair<const char*, const char*> cases[] = {{"v.mp4", "h264"}, {"v.webm", "vp9"}};
+    for (const auto& [name, codec] : cases) {
+        ASSERT_EQ(run("--seed 2 --size 128x72 --seconds 1 --fps 30 --out " + std::string(name)), 0)
+            << error_text();
+        const std::string command =
+            "ffprobe -v error -count_frames -show_entries "
+            "stream=codec_name,width,height,r_frame_rate,nb_read_frames,color_range -of csv=p=0 '" +
+            (dir_ / name).string() + "' >'" + (dir_ / "probe.txt").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        std::string probe = contents("probe.txt");
+        probe = probe.substr(0, probe.find('\n'));
+        EXPECT_EQ(probe, std::string(codec) + ",128,72,tv,30/1,30") << name;
+    }
+}
+#endif
+
 TEST_F(RenderToolRun, BadArgumentsWriteNothing) {
     EXPECT_EQ(run("--steps 10 --at 20 --out f.png --trace t.jsonl"), 2);
     EXPECT_NE(error_text().find("beyond --steps"), std::string::npos) << error_text();
     EXPECT_FALSE(fs::exists(dir_ / "t.jsonl"));
     EXPECT_FALSE(fs::exists(dir_ / "f.png"));
     EXPECT_EQ(run("--steps 10 --at 5 --out nowhere/f.png"), 2);
+    EXPECT_NE(error_text().find("no such folder"), std::string::npos) << error_text();
+    EXPECT_EQ(run("--steps 10 --out nowhere/v.mp4"), 2);
     EXPECT_NE(error_text().find("no such folder"), std::string::npos) << error_text();
 }
 
@@ -231,6 +400,49 @@ TEST_F(RenderToolRun, TraceOfALongRunObeysTheArtsRules) {
     }
     EXPECT_EQ(expected_step, 40001);
     EXPECT_GE(spawns, 30);  // 40,000 steps hold at least 33 spawns 1201 apart
+}
+
+// The fast conversion (SSE2, whole rows, threads) against the plain one,
+// byte for byte: sizes odd and even, narrower than one vector and not a
+// multiple of one, every channel value at the extremes and at random.
+TEST(RenderToolYuv, FastConversionIsTheReferenceByteForByte) {
+    std::uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 32);
+    };
+    cw::render_tool::TaskGroup group(3);
+    const std::pair<int, int> sizes[] = {{1, 1},  {2, 2},   {3, 5},   {17, 9},
+                                         {33, 2}, {64, 36}, {161, 91}};
+    for (const auto& [w, h] : sizes) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) *
+                                          static_cast<std::size_t>(h));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            // A quarter of the pixels at the extremes of each channel, so
+            // the sums that saturate or go negative are met.
+            const std::uint32_t r = next();
+            pixels[i] = (r & 3) == 0 ? ((r & 4 ? 0xFF0000u : 0) | (r & 8 ? 0xFF00u : 0) |
+                                        (r & 16 ? 0xFFu : 0) | (r & 32 ? 0xFF000000u : 0))
+                                     : next();
+        }
+        const cw::FrameView frame{pixels.data(), w, h, w};
+        const std::size_t cw = static_cast<std::size_t>((w + 1) / 2),
+                          ch = static_cast<std::size_t>((h + 1) / 2);
+        const std::size_t bytes =
+            static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + 2 * cw * ch;
+        std::vector<std::uint8_t> expected(bytes), fast(bytes), threaded(bytes);
+        auto planes = [&](std::vector<std::uint8_t>& b) {
+            std::uint8_t* y = b.data();
+            return cw::render_tool::Yuv420Planes{y, y + w * h, y + w * h + cw * ch, w,
+                                                 static_cast<std::ptrdiff_t>(cw)};
+        };
+        cw::render_tool::convert_block_rows_reference(frame, w, h, planes(expected), 0,
+                                                      (h + 1) / 2);
+        cw::render_tool::convert_block_rows(frame, w, h, planes(fast), 0, (h + 1) / 2);
+        cw::render_tool::convert_frame(frame, w, h, planes(threaded), &group);
+        EXPECT_TRUE(fast == expected) << w << "x" << h;
+        EXPECT_TRUE(threaded == expected) << w << "x" << h;
+    }
 }
 
 }  // namespace

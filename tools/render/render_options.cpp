@@ -2,28 +2,70 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+#include "tools/render/video_encoder.h"
 
 namespace cw::render_tool {
 
 const char* const kUsage =
     "usage: chromaweave-render [options]\n"
     "Runs Chromaweave on a virtual display with a virtual clock and writes its frames.\n"
-    "It reads settings.ini from the current folder, like the program.\n"
+    "It reads settings.ini from the current folder, like the program; --size needs none.\n"
     "\n"
-    "  --seed N          seed of the art's random generator (default 1)\n"
-    "  --steps N         steps of the frame loop to run (default 1; 62.5 steps a second)\n"
+    "What to run:\n"
+    "  --size WxH        the full screen at this size (the desktop too), whatever\n"
+    "                    settings.ini says: the usual way to make a video\n"
+    "  --seconds S       length in seconds of the video (S may have a fraction)\n"
+    "  --steps N         length in steps of the frame loop instead (default 1);\n"
+    "                    the art takes 62.5 steps a second\n"
+    "  --fps 30|60|native\n"
+    "                    frame rate of the video (default native: 31.25 frames a\n"
+    "                    second, or 62.5 with FrameSkip = 0). 30 and 60 re-time the\n"
+    "                    art: each step's picture becomes a frame of 1/30 or 1/60 s,\n"
+    "                    so the art plays 4 % slower at 30 and 4 % faster at 60\n"
+    "  --seed N          seed of the art's random generator; by default a random\n"
+    "                    one, printed on standard error so the run can be repeated\n"
+    "  --from STEP       write no frame before this step: the steps before it run\n"
+    "                    without drawing, so pieces of one long video can be made\n"
+    "                    side by side (same --seed, consecutive --from and --steps)\n"
+    "  --desktop WxH     size of the virtual desktop (default 1920x1080); without\n"
+    "                    --size the frames are the window's client area, or the\n"
+    "                    full-screen size, as settings.ini says\n"
+    "\n"
+    "What to write (nothing is drawn that nothing writes):\n"
+    "  --out FILE        chosen by the extension:\n"
+    "                      NAME.mp4   H.264 (FFmpeg's libx264)\n"
+    "                      NAME.webm  VP9 (libvpx), or AV1 with --codec av1\n"
+    "                      NAME.mkv   H.264, or --codec vp9 or av1\n"
+    "                      NAME.y4m   an uncompressed Y4M stream (- for standard output)\n"
+    "                      NAME.png   PNG files; NAME needs %d (or %05d...) for the\n"
+    "                                 step when more than one frame is written\n"
+    "                    a video gets every frame the loop draws unless --every\n"
+    "                    or --at choose; PNG files need --every or --at\n"
+    "  --y4m FILE        a Y4M stream as well (- for standard output)\n"
+    "  --codec C         h264, vp9 or av1 for MP4, WebM and MKV files\n"
+    "  --quality Q       the encoder's constant quality (CRF): lower is better and\n"
+    "                    bigger; default 20 for h264 (0-51), 31 for vp9 and 35 for\n"
+    "                    av1 (0-63)\n"
     "  --every K         write the frame of every K-th step\n"
     "  --at S1,S2,...    write the frames of these steps\n"
-    "  --out NAME.png    PNG files; NAME needs %d (or %05d...) for the step when more\n"
-    "                    than one frame is written\n"
-    "  --y4m FILE        a Y4M video stream of the frames (- for standard output)\n"
-    "  --trace FILE      one JSON line per step: step, elapsed_ms and the live layers\n"
-    "  --desktop WxH     size of the virtual desktop (default 1920x1080); the frames are\n"
-    "                    the window's client area, or the full-screen size\n"
+    "  --trace FILE      one JSON line per step from --from on: step, elapsed_ms\n"
+    "                    and the live layers\n"
+    "\n"
+    "  --jobs N          frames drawn at once on as many threads (default: the\n"
+    "                    cores, at most 8, or 2 into an MP4 or WebM file, when\n"
+    "                    more than one frame is written); the frames are the\n"
+    "                    same whatever N\n"
     "  --quiet           no progress bar\n"
     "  --help            this text\n"
-    "  --version         the version\n";
+    "  --version         the version\n"
+    "\n"
+    "With no argument it prints this text on standard error and ends with status 2.\n"
+    "Status 1: the display could not be opened or a file could not be written.\n";
 
 namespace {
 
@@ -63,9 +105,48 @@ bool find_placeholder(const std::string& pattern, std::size_t& pos, std::size_t&
 
 }  // namespace
 
+namespace {
+
+bool parse_size(const std::string& v, int& width, int& height) {
+    const std::size_t x = v.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !parse_long(v.substr(0, x), w, 1, 16384) ||
+        !parse_long(v.substr(x + 1), h, 1, 16384))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+std::string extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
+// What a video file's extension holds, and the codec it gets by default.
+bool video_container(const std::string& ext, std::string& default_codec) {
+    if (ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv") {
+        default_codec = "h264";
+        return true;
+    }
+    if (ext == "webm") {
+        default_codec = "vp9";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
                                            std::string& error) {
     RenderOptions o;
+    bool steps_given = false, quality_given = false;
+    std::string quality_text;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
@@ -77,6 +158,13 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             return true;
         };
         std::string v;
+        // A whole-number option from min to max; `what` ends its error line.
+        auto whole = [&](long& out, long min, long max, const char* what) {
+            if (!value(v)) return false;
+            if (parse_long(v, out, min, max)) return true;
+            error = arg + ": not " + what + ": " + v;
+            return false;
+        };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
@@ -92,18 +180,37 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             o.seed = seed;
+            o.seed_given = true;
         } else if (arg == "--steps") {
+            if (!whole(o.steps, 1, 1000000000, "a whole number from 1 to 1000000000"))
+                return std::nullopt;
+            steps_given = true;
+        } else if (arg == "--seconds") {
             if (!value(v)) return std::nullopt;
-            if (!parse_long(v, o.steps, 1, 1000000000)) {
-                error = "--steps: not a whole number from 1 to 1000000000: " + v;
+            char* end = nullptr;
+            const double seconds = std::strtod(v.c_str(), &end);
+            // 15,000,000 s at 62.5 steps a second stays within --steps' limit.
+            if (v.empty() || end != v.c_str() + v.size() || !(seconds > 0) || seconds > 15000000) {
+                error = "--seconds: not a length from 0 to 15000000 seconds: " + v;
+                return std::nullopt;
+            }
+            o.seconds = seconds;
+        } else if (arg == "--from") {
+            if (!whole(o.from, 1, 1000000000, "a step from 1 to 1000000000")) return std::nullopt;
+        } else if (arg == "--fps") {
+            if (!value(v)) return std::nullopt;
+            if (v == "30") {
+                o.fps = Fps::thirty;
+            } else if (v == "60") {
+                o.fps = Fps::sixty;
+            } else if (v == "native") {
+                o.fps = Fps::native;
+            } else {
+                error = "--fps: 30, 60 or native, not " + v;
                 return std::nullopt;
             }
         } else if (arg == "--every") {
-            if (!value(v)) return std::nullopt;
-            if (!parse_long(v, o.every, 1, 1000000000)) {
-                error = "--every: not a whole number of at least 1: " + v;
-                return std::nullopt;
-            }
+            if (!whole(o.every, 1, 1000000000, "a whole number of at least 1")) return std::nullopt;
         } else if (arg == "--at") {
             if (!value(v)) return std::nullopt;
             std::size_t start = 0;
@@ -121,22 +228,49 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             std::sort(o.at.begin(), o.at.end());
             o.at.erase(std::unique(o.at.begin(), o.at.end()), o.at.end());
         } else if (arg == "--out") {
-            if (!value(o.out_pattern)) return std::nullopt;
+            if (!value(v)) return std::nullopt;
+            const std::string ext = extension(v);
+            std::string codec;
+            if (v == "-" || ext == "y4m") {
+                o.y4m_path = v;
+            } else if (ext == "png") {
+                o.out_pattern = v;
+            } else if (video_container(ext, codec)) {
+                o.video_path = v;
+            } else {
+                error = "--out: name a .mp4, .webm, .mkv, .y4m or .png file, not " + v;
+                return std::nullopt;
+            }
         } else if (arg == "--y4m") {
             if (!value(o.y4m_path)) return std::nullopt;
+        } else if (arg == "--codec") {
+            if (!value(v)) return std::nullopt;
+            if (v != "h264" && v != "vp9" && v != "av1") {
+                error = "--codec: h264, vp9 or av1, not " + v;
+                return std::nullopt;
+            }
+            o.codec = v;
+        } else if (arg == "--quality") {
+            if (!value(quality_text)) return std::nullopt;
+            quality_given = true;
+        } else if (arg == "--jobs") {
+            long jobs = 0;
+            if (!whole(jobs, 1, 64, "a whole number from 1 to 64")) return std::nullopt;
+            o.jobs = static_cast<int>(jobs);
         } else if (arg == "--trace") {
             if (!value(o.trace_path)) return std::nullopt;
         } else if (arg == "--desktop") {
             if (!value(v)) return std::nullopt;
-            std::size_t x = v.find('x');
-            long w = 0, h = 0;
-            if (x == std::string::npos || !parse_long(v.substr(0, x), w, 1, 16384) ||
-                !parse_long(v.substr(x + 1), h, 1, 16384)) {
+            if (!parse_size(v, o.desktop_width, o.desktop_height)) {
                 error = "--desktop: not WIDTHxHEIGHT with sides from 1 to 16384: " + v;
                 return std::nullopt;
             }
-            o.desktop_width = static_cast<int>(w);
-            o.desktop_height = static_cast<int>(h);
+        } else if (arg == "--size") {
+            if (!value(v)) return std::nullopt;
+            if (!parse_size(v, o.size_width, o.size_height)) {
+                error = "--size: not WIDTHxHEIGHT with sides from 1 to 16384: " + v;
+                return std::nullopt;
+            }
         } else {
             error = "unknown argument: " + arg + " (see --help)";
             return std::nullopt;
@@ -144,27 +278,52 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
     }
     if (o.help || o.version) return o;
 
+    if (steps_given && o.seconds > 0) {
+        error = "--steps and --seconds both give the length: choose one";
+        return std::nullopt;
+    }
+    if (o.size_width > 0) {
+        o.desktop_width = o.size_width;
+        o.desktop_height = o.size_height;
+    }
+    if (!o.video_path.empty()) {
+        std::string container_codec;
+        video_container(extension(o.video_path), container_codec);
+        if (o.codec.empty()) o.codec = container_codec;
+        if (extension(o.video_path) == "webm" && o.codec == "h264") {
+            error = "--codec: a WebM file holds vp9 or av1, not h264";
+            return std::nullopt;
+        }
+    } else if (!o.codec.empty() || quality_given) {
+        error = "--codec and --quality are for a .mp4, .webm or .mkv --out";
+        return std::nullopt;
+    }
+    if (quality_given) {
+        long quality = 0;
+        if (!parse_long(quality_text, quality, 0, max_quality(o.codec))) {
+            error = "--quality: not a whole number from 0 to " +
+                    std::to_string(max_quality(o.codec)) + " for " + o.codec + ": " + quality_text;
+            return std::nullopt;
+        }
+        o.quality = static_cast<int>(quality);
+    }
+
     const bool frames_asked = o.every > 0 || !o.at.empty();
-    const bool sink = !o.out_pattern.empty() || !o.y4m_path.empty();
+    const bool video = !o.y4m_path.empty() || !o.video_path.empty();
+    const bool sink = !o.out_pattern.empty() || video;
     if (frames_asked && !sink) {
         error = "--every and --at need --out or --y4m to write the frames to";
         return std::nullopt;
     }
-    if (sink && !frames_asked) {
-        error = "--out and --y4m need --every or --at to choose the frames";
-        return std::nullopt;
-    }
-    if (!o.at.empty() && o.at.back() > o.steps) {
-        error = "--at: step " + std::to_string(o.at.back()) + " is beyond --steps " +
-                std::to_string(o.steps);
+    if (!o.out_pattern.empty() && !frames_asked) {
+        error = "--out NAME.png needs --every or --at to choose the frames";
         return std::nullopt;
     }
     if (!o.out_pattern.empty()) {
         std::size_t pos = 0, len = 0;
         const bool placeholder = find_placeholder(o.out_pattern, pos, len, error);
         if (!error.empty()) return std::nullopt;
-        const long frames = o.every > 0 ? o.steps / o.every : static_cast<long>(o.at.size());
-        if (!placeholder && (frames > 1 || (o.every > 0 && !o.at.empty()))) {
+        if (!placeholder && (o.at.size() > 1 || (o.every > 0 && !o.at.empty()))) {
             error = "--out: more than one frame needs %d in the name for the step";
             return std::nullopt;
         }
@@ -172,9 +331,62 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
     return o;
 }
 
+bool settle_options(RenderOptions& o, bool frame_skip, std::string& error) {
+    if (o.seconds > 0) {
+        // Whole pictures: a picture is one or two steps.
+        const int per = steps_per_picture(frame_skip);
+        const double rate = o.fps == Fps::thirty ? 30.0 : o.fps == Fps::sixty ? 60.0 : 62.5 / per;
+        const long pictures = std::max(1L, std::lround(o.seconds * rate));
+        o.steps = pictures * per;
+    }
+    const bool video = !o.y4m_path.empty() || !o.video_path.empty();
+    if (video && o.every == 0 && o.at.empty()) o.every = steps_per_picture(frame_skip);
+    if (!o.at.empty() && o.at.back() > o.steps) {
+        error = "--at: step " + std::to_string(o.at.back()) + " is beyond --steps " +
+                std::to_string(o.steps);
+        return false;
+    }
+    if (o.from > o.steps) {
+        error = "--from: step " + std::to_string(o.from) + " is beyond the last step " +
+                std::to_string(o.steps);
+        return false;
+    }
+    if (!o.out_pattern.empty() && o.every > 0) {
+        std::size_t pos = 0, len = 0;
+        std::string ignored;
+        const long first = (o.from + o.every - 1) / o.every * o.every;
+        if (first + o.every <= o.steps && !find_placeholder(o.out_pattern, pos, len, ignored)) {
+            error = "--out: more than one frame needs %d in the name for the step";
+            return false;
+        }
+    }
+    return true;
+}
+
+int steps_per_picture(bool frame_skip) { return frame_skip ? 2 : 1; }
+
+void frame_rate(const RenderOptions& o, bool frame_skip, int& num, int& den) {
+    // A frame every K steps: the art's own 62.5 steps a second make it
+    // 125 / 2K; at --fps 30 or 60 each picture of the loop lasts 1/30 or 1/60 s.
+    const long every = o.every > 0 ? o.every : steps_per_picture(frame_skip);
+    long n = 125, d = 2 * every;
+    if (o.fps == Fps::thirty || o.fps == Fps::sixty) {
+        n = (o.fps == Fps::thirty ? 30 : 60) * steps_per_picture(frame_skip);
+        d = every;
+    }
+    const long g = std::gcd(n, d);
+    num = static_cast<int>(n / g);
+    den = static_cast<int>(d / g);
+}
+
 bool frame_wanted(const RenderOptions& options, long step) {
+    if (step < options.from || step > options.steps) return false;
     if (options.every > 0 && step % options.every == 0) return true;
     return std::binary_search(options.at.begin(), options.at.end(), step);
+}
+
+bool picture_needed(const RenderOptions& options, long step, bool frame_skip) {
+    return frame_wanted(options, step) || (frame_skip && frame_wanted(options, step + 1));
 }
 
 std::string frame_path(const std::string& pattern, long step) {

@@ -8,16 +8,27 @@
 
 namespace cw::render_tool {
 
+enum class Fps { native, thirty, sixty };
+
 struct RenderOptions {
-    std::uint64_t seed = 1;
-    long steps = 1;
-    long every = 0;             // > 0: write every K-th step's frame
-    std::vector<long> at;       // steps whose frames are written, ascending
-    std::string out_pattern;    // PNG name, with %d (or %0Nd) for the step
-    std::string y4m_path;       // "-" for standard output
+    std::uint64_t seed = 0;
+    bool seed_given = false;  // else a random seed, printed
+    long steps = 1;           // the last step run
+    double seconds = 0;       // > 0: the length in seconds, settled into steps
+    long from = 1;            // the first step whose frame may be written
+    long every = 0;           // > 0: write every K-th step's frame
+    std::vector<long> at;     // steps whose frames are written, ascending
+    std::string out_pattern;  // PNG name, with %d (or %0Nd) for the step
+    std::string y4m_path;     // "-" for standard output
+    std::string video_path;   // MP4 or WebM through FFmpeg's libraries
+    std::string codec;        // h264, vp9 or av1; from the video's extension when empty
+    int quality = -1;         // the video encoder's CRF; -1 the codec's default
     std::string trace_path;
     int desktop_width = 1920;
     int desktop_height = 1080;
+    int size_width = 0, size_height = 0;  // --size: the full screen at this size
+    Fps fps = Fps::native;
+    int jobs = 0;  // frames drawn at once; 0 chooses from the cores
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -27,8 +38,22 @@ struct RenderOptions {
 std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
                                            std::string& error);
 
+// Once the settings are read: steps from --seconds, every rendered frame of
+// a video when no frames were chosen. `frame_skip` is the loop's own (the
+// settings' FrameSkip, or what --fps made it). False, with `error` set, when
+// the frames chosen are beyond the run.
+bool settle_options(RenderOptions& options, bool frame_skip, std::string& error);
+
+// Steps of the loop per rendered picture, and the video's frame rate as a
+// fraction, for the frames settle_options chose.
+int steps_per_picture(bool frame_skip);
+void frame_rate(const RenderOptions& options, bool frame_skip, int& num, int& den);
+
 // True when the step's frame is asked for.
 bool frame_wanted(const RenderOptions& options, long step);
+// True when a rendering step's picture is written: its own step's frame, or
+// with frame skipping the next step's, which shows the same picture.
+bool picture_needed(const RenderOptions& options, long step, bool frame_skip);
 
 // The PNG name for a step: the pattern with its one %d or %0Nd replaced.
 std::string frame_path(const std::string& pattern, long step);

@@ -1,0 +1,64 @@
+// 32-bit RGB frames to Y'CbCr 4:2:0, BT.601 studio range (Y' 16-235, Cb and
+// Cr 16-240), chroma from the average of each 2x2 block (centred siting):
+// the planes of the Y4M stream and of the video encoders.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/soft/frame_view.h"
+
+namespace cw::render_tool {
+
+struct Yuv420Planes {
+    std::uint8_t* y;
+    std::uint8_t* u;
+    std::uint8_t* v;
+    std::ptrdiff_t y_stride, chroma_stride;  // bytes from a row to the next
+};
+
+// Converts the block rows [first, end) (a block row is two pixel rows) of a
+// width x height picture. A frame of another size is cropped or padded with
+// black to it; odd sizes repeat the last column and row into the chroma.
+void convert_block_rows(const FrameView& frame, int width, int height, const Yuv420Planes& out,
+                        int first, int end);
+// The same, one pixel at a time in plain C++: the definition the fast path
+// is held to, byte for byte.
+void convert_block_rows_reference(const FrameView& frame, int width, int height,
+                                  const Yuv420Planes& out, int first, int end);
+
+// A few threads kept for the life of the object that run the pieces of one
+// job together with the caller; none for threads <= 1.
+class TaskGroup {
+public:
+    explicit TaskGroup(int threads);
+    ~TaskGroup();
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    // Runs task(0) ... task(count - 1), spread over the threads, and returns
+    // when all are done.
+    void run(int count, const std::function<void(int)>& task);
+
+private:
+    void work();
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* task_ = nullptr;
+    int count_ = 0, next_ = 0, finished_ = 0;
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+// A whole frame's conversion, its block rows shared out over a TaskGroup.
+void convert_frame(const FrameView& frame, int width, int height, const Yuv420Planes& out,
+                   TaskGroup* group);
+
+}  // namespace cw::render_tool
