@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "art/catalogue.h"
+#include "platform/soft/software_device.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
 
