@@ -29,7 +29,7 @@ for start in 2147481648 4294965296; do
   done
 done
 for pair in 20:150 150:300; do
-  cmp -s "zero-${pair%:*}.png" "zero-${pair#*:}.png" && fail "presentations $pair are the same picture"
+  if cmp -s "zero-${pair%:*}.png" "zero-${pair#*:}.png"; then fail "presentations $pair are the same picture"; fi
 done
 
 # The real clock: 150 presentations at 31.25 a second take 4.8 s. A stall at
@@ -40,6 +40,6 @@ capture real CHROMAWEAVE_TEST_CLOCK_START=4294966296
 took=$((($(date +%s%N) - began) / 1000000))
 [ "$took" -ge 4300 ] || fail "150 presentations took $took ms: steps came in a burst"
 [ "$took" -le 30000 ] || fail "150 presentations took $took ms"
-cmp -s real-30.png real-90.png && fail "the picture did not move across the wrap"
-cmp -s real-90.png real-150.png && fail "the picture stopped after the wrap"
+if cmp -s real-30.png real-90.png; then fail "the picture did not move across the wrap"; fi
+if cmp -s real-90.png real-150.png; then fail "the picture stopped after the wrap"; fi
 echo "clock: virtual starts before 2^31 and 2^32 ms match the start at 0; real start before 2^32 ms: 150 presentations in $took ms"
