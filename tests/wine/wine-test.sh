@@ -10,13 +10,15 @@
 #   wine-test.sh SCENARIO    runs one scenario in a copy of that prefix:
 #                            window, window_width, toggle, display_failure,
 #                            preferences, fidelity, clock, screen_saver,
-#                            saver_preview, saver_switches, saver_settings
+#                            saver_preview, saver_switches, saver_settings,
+#                            host_faults
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
 # shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
 # CW_WINDOWS_SCR (chromaweave.scr), CW_WINDOWS_TEST_EXE
 # (chromaweave-test.exe) and CW_PREVIEW_PARENT (cw-preview-parent.exe, the
-# window a preview is drawn into); CW_FIDELITY (the
+# window a preview is drawn into); CW_INI_ENTRIES (the cw-ini-entries tool,
+# for host_faults); CW_FIDELITY (the
 # cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
 # folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
 # Exits 77 (skipped) when Wine is not installed.
@@ -119,7 +121,10 @@ work=${CW_WORK:?}
 run=$work/run
 pid=
 # A scenario that fails half-way leaves no program behind.
-trap 'if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi' EXIT
+# A file made immutable is made ordinary again, so the run's folder can go.
+immutable=
+trap 'if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  if [ -n "$immutable" ]; then chattr -i "$immutable" 2>/dev/null || true; fi' EXIT
 
 keep() {  # keep a file for whoever looks at the run afterwards
   if [ -n "$artifacts" ]; then
@@ -525,12 +530,11 @@ scenario_screen_saver() {
   done
 }
 
-# cw-preview-parent.exe shows a 152 by 112 window as the desktop's settings
-# do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
-# that window is destroyed.
-scenario_saver_preview() {
-  local parent_pid parent_exit hwnd win colours size
+# Starts cw-preview-parent.exe, its stop file being "stop" in the run
+# folder; sets parent_pid and hwnd, its window's handle.
+start_preview_parent() {
   cp "$CW_PREVIEW_PARENT" "$run/"
+  rm -f "$work/parent.out"
   (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
     2>"$work/parent.log") &
   parent_pid=$!
@@ -540,6 +544,14 @@ scenario_saver_preview() {
   done
   hwnd=$(head -1 "$work/parent.out" | tr -dc '0-9')
   [ -n "$hwnd" ] || fail "the preview's parent gave no window handle"
+}
+
+# cw-preview-parent.exe shows a 152 by 112 window as the desktop's settings
+# do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
+# that window is destroyed.
+scenario_saver_preview() {
+  local parent_pid parent_exit hwnd win colours size
+  start_preview_parent
   win=$(find_window "Preview parent" 30) || fail "no window titled Preview parent"
   say "parent window $hwnd"
   # The test program's capture of the 30th presentation: the picture is made
@@ -632,9 +644,108 @@ scenario_saver_settings() {
   say "OK wrote the new shape and kept the rest"
 }
 
+# The hosts when what they stand on fails. chromaweave.scr /p loses its
+# parent with the parent's process killed outright, at two moments of its
+# drawing: it ends with 0 within seconds. The settings dialog meets a
+# per-user settings.ini that is read-only, a folder, or 10 MB of random
+# bytes: for the first two, OK says it could not save (status 1) and the
+# file or folder is as it was; the random bytes are a file it can read and
+# write, and they are written back with the dialog's pairs and every entry
+# the program reads in them. Each time chromaweave.scr /s then shows the art
+# on the settings it can read, and a key ends it.
+scenario_host_faults() {
+  local parent_pid hwnd delay roaming folder dialog fs
+  : "${CW_INI_ENTRIES:?CW_INI_ENTRIES names the cw-ini-entries tool}"
+  for delay in 1.5 4; do
+    start_preview_parent
+    find_window "Preview parent" 30 >/dev/null || fail "no window titled Preview parent"
+    start_program scr /p "$hwnd"
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "/p $hwnd ended before its parent"
+    sleep "$delay"
+    kill -9 "$parent_pid"
+    wait "$parent_pid" 2>/dev/null || true
+    expect_exit 0 20
+    say "/p ended with 0 after its parent's process was killed while it drew"
+  done
+
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  folder=$roaming/Quillmoor
+  for how in read-only folder random; do
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    case $how in
+      read-only)
+        printf '%s\r\n' "; mine" "InternalAspect = 3" "Windowwidth = 800" >"$folder/settings.ini"
+        chmod 444 "$folder/settings.ini"
+        # The permission bits do not hold back root; the immutable flag does.
+        if [ "$(id -u)" = 0 ]; then
+          chattr +i "$folder/settings.ini" || fail "chattr cannot make settings.ini read-only here"
+          immutable=$folder/settings.ini
+        fi
+        ;;
+      folder)
+        mkdir "$folder/settings.ini"
+        echo "mine" >"$folder/settings.ini/keep.txt"
+        ;;
+      random)
+        head -c 10485760 /dev/urandom >"$folder/settings.ini"
+        ;;
+    esac
+    cp -a "$folder" "$work/before"
+    start_program scr /c
+    dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog with settings.ini $how"
+    hold_keys "$dialog" Down
+    sleep 0.5
+    hold_keys "$dialog" Return
+    if [ "$how" = random ]; then
+      expect_exit 0 60
+      # The file is written back in the INI writer's canonical form: every
+      # entry the program reads in it (pairs, groups, comments, in order)
+      # is still there, and the dialog's five pairs are among them.
+      local keys=Fullscreenwidth,Fullscreenheight,InternalAspect,FrameSkip,Vsync
+      "$CW_INI_ENTRIES" "$work/before/settings.ini" --skip "$keys" >"$work/entries-before.txt"
+      "$CW_INI_ENTRIES" "$folder/settings.ini" >"$work/entries-after.txt"
+      grep -vE '^pair (Fullscreenwidth|Fullscreenheight|InternalAspect|FrameSkip|Vsync) = ' \
+        "$work/entries-after.txt" >"$work/entries-kept.txt" || true
+      cmp -s "$work/entries-before.txt" "$work/entries-kept.txt" ||
+        fail "the random file lost entries of its own"
+      grep -q '^pair InternalAspect = ' "$work/entries-after.txt" || fail "the dialog's choice was not written"
+      say "settings.ini of random bytes: all $(wc -l <"$work/entries-before.txt") entries kept, the dialog's pairs added ($(stat -c %s "$work/before/settings.ini") bytes became $(stat -c %s "$folder/settings.ini"))"
+    else
+      local box
+      if ! box=$(find_window Error 30); then
+        wait_exit 5
+        fail "no message that the settings could not be saved ($how; status $exit_code): $(ls -la "$folder"; cat -A "$folder/settings.ini" 2>&1 | head -5)"
+      fi
+      timeout 30 import -window "$box" "$work/cannot-save-$how.png" && keep "$work/cannot-save-$how.png"
+      sleep 0.5
+      xdotool windowfocus "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key --window "$box" Return
+      expect_exit 1
+      diff -r "$work/before" "$folder" >/dev/null || fail "settings.ini $how changed"
+      say "settings.ini $how: the dialog said it could not save, and nothing changed"
+    fi
+    rm -rf "$work/before"
+    xdotool mousemove 640 512
+    start_program scr /s
+    fs=$(find_window_sized Chromaweave 60 "$screen_w" "$screen_h") || fail "no full screen for /s with settings.ini $how"
+    sleep 2
+    expect_art "$fs" "saver-$how"
+    hold_keys "$fs" space
+    expect_exit 0 20
+    if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi
+    chmod -R u+w "$folder"
+  done
+}
+
 case $scenario in
   window | window_width | toggle | display_failure | preferences | fidelity | clock | \
-    screen_saver | saver_preview | saver_switches | saver_settings) "scenario_$scenario" ;;
+    screen_saver | saver_preview | saver_switches | saver_settings | host_faults)
+    "scenario_$scenario"
+    ;;
   *) fail "no scenario $scenario" ;;
 esac
 say "PASS: $scenario"
