@@ -53,7 +53,7 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_pre
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
 foreach(scenario window window_width toggle display_failure preferences fidelity clock screen_saver
-    saver_preview saver_switches saver_settings host_faults)
+    saver_preview saver_switches saver_settings host_faults click_toggles)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})

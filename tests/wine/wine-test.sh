@@ -11,7 +11,7 @@
 #                            window, window_width, toggle, display_failure,
 #                            preferences, fidelity, clock, screen_saver,
 #                            saver_preview, saver_switches, saver_settings,
-#                            host_faults
+#                            host_faults, click_toggles
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
 # shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
@@ -370,6 +370,37 @@ scenario_toggle() {
   sleep 2
   keys_until_exit "$fs" Escape
   expect_exit 0
+}
+
+# Clicks that switch the display, counted: CW_CLICK_TOGGLES switches (6
+# unless set) by single clicks over the window, each held 0.2 s, then 1.5 s
+# for the switch. Every click is counted, and each must switch: a click
+# lost to the release that went to the destroyed window fails the run.
+scenario_click_toggles() {
+  local want=${CW_CLICK_TOGGLES:-6} toggles=0 clicks=0 win w h fullscreen=0
+  start_program
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  sleep 1
+  while [ "$toggles" -lt "$want" ] && [ "$clicks" -lt $((want * 3)) ]; do
+    win=$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)
+    xdotool windowfocus "$win" 2>/dev/null || true
+    sleep 0.3
+    xdotool mousemove --window "$win" 100 100
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    clicks=$((clicks + 1))
+    if [ "$fullscreen" = 0 ]; then w=$screen_w h=$screen_h; else w=640 h=352; fi
+    if find_window_sized Chromaweave 3 "$w" "$h" >/dev/null; then
+      toggles=$((toggles + 1))
+      fullscreen=$((1 - fullscreen))
+    fi
+  done
+  say "$toggles switches by click took $clicks clicks"
+  win=$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)
+  keys_until_exit "$win" Escape
+  expect_exit 0
+  [ "$clicks" = "$toggles" ] || fail "$toggles switches took $clicks clicks"
 }
 
 # A full-screen mode the X server cannot set: "Can't initialize display."
@@ -743,7 +774,7 @@ scenario_host_faults() {
 
 case $scenario in
   window | window_width | toggle | display_failure | preferences | fidelity | clock | \
-    screen_saver | saver_preview | saver_switches | saver_settings | host_faults)
+    screen_saver | saver_preview | saver_switches | saver_settings | host_faults | click_toggles)
     "scenario_$scenario"
     ;;
   *) fail "no scenario $scenario" ;;
