@@ -314,21 +314,26 @@ scenario_window_width() {
   expect_exit 0
 }
 
+# One click of the left button over the window, held for a few of the
+# program's steps so that a late step still sees it.
+click_over() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  sleep 0.3
+  xdotool mousemove --window "$1" 100 100
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+}
+
 # click_until_sized WINDOW W H: clicks the left button over WINDOW until a
-# Chromaweave window of W x H appears, and prints its id. Each press is held
-# for a few of the program's steps, so a late step still sees it. A click
-# that switches the display can lose its release under Wine, which destroys
-# the window the release was bound for: the button then stays down for the
-# program until the next press and release, so a click may need a second.
+# Chromaweave window of W x H appears, and prints its id. Wine on Xvfb now
+# and then loses an input event on a loaded machine, so a click may need a
+# second (a click's release lost to the window a switch destroys no longer
+# costs one: see scenario_click_toggles).
 click_until_sized() {
   local target=$1 want_w=$2 want_h=$3 found
   for _ in 1 2 3; do
-    xdotool windowfocus "$target" 2>/dev/null || true
-    sleep 0.3
-    xdotool mousemove --window "$target" 100 100
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
+    click_over "$target"
     found=$(find_window_sized Chromaweave 10 "$want_w" "$want_h") && { echo "$found"; return 0; }
     say "no ${want_w}x$want_h window after a click: clicking again" >&2
   done
@@ -382,13 +387,7 @@ scenario_click_toggles() {
   win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
   sleep 1
   while [ "$toggles" -lt "$want" ] && [ "$clicks" -lt $((want * 3)) ]; do
-    win=$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)
-    xdotool windowfocus "$win" 2>/dev/null || true
-    sleep 0.3
-    xdotool mousemove --window "$win" 100 100
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
+    click_over "$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)"
     clicks=$((clicks + 1))
     if [ "$fullscreen" = 0 ]; then w=$screen_w h=$screen_h; else w=640 h=352; fi
     if find_window_sized Chromaweave 3 "$w" "$h" >/dev/null; then
