@@ -17,7 +17,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 // The logo fades over the first 8192 ms, one alpha step per 64 ms.
-constexpr std::int32_t kLogoFadeMs = 8192;
+constexpr std::int64_t kLogoFadeMs = 8192;
 
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -206,7 +206,7 @@ void update_art(Program& p) {
 
     // The logo quad, fading out over the first kLogoFadeMs.
     if (sh.elapsed_ms < kLogoFadeMs) {
-        const std::int64_t left = std::int64_t{kLogoFadeMs} - std::int64_t{sh.elapsed_ms};
+        const std::int64_t left = kLogoFadeMs - sh.elapsed_ms;
         const std::uint32_t a = static_cast<std::uint32_t>(left / 64);
         queue_quad(p, 0.0f, 0.0f, 320.0f, 320.0f, 0.0f, 0.0f, 512.0f, 512.0f,
                    a << 24 | 0x00FFFFFFu);

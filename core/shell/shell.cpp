@@ -36,8 +36,13 @@ void pace(Program& p, std::int32_t slot_ms) {
         p.platform->sleep_ms(1);
         now = p.platform->clock_ms();
     }
-    s.last_frame_time_ms = p.platform->clock_ms();
-    s.elapsed_ms = static_cast<std::int32_t>(s.last_frame_time_ms - s.start_time_ms);
+    const std::uint32_t released = p.platform->clock_ms();
+    // The clock's own difference is right across its wrap; summed into 64
+    // bits it stays right past 2^31 ms (24.9 days) and 2^32 ms (49.7 days)
+    // of running, where the 32-bit difference from the start would turn
+    // negative or begin again, and bring back the logo's fade.
+    s.elapsed_ms += released - s.last_frame_time_ms;
+    s.last_frame_time_ms = released;
 }
 
 void preset_vertices(std::vector<ScreenVertex>& pool) {
@@ -123,6 +128,7 @@ void initialise_program(Program& p) {
     platform.timer_begin_period(kTimerPeriodMs);
     s.start_time_ms = platform.clock_ms();
     s.last_frame_time_ms = s.start_time_ms;
+    s.elapsed_ms = 0;
 
     seed_random(p, platform.random_seed());
 }

@@ -16,7 +16,9 @@ struct ShellState {
     std::int32_t render_this_frame;
     std::uint32_t start_time_ms;
     std::uint32_t last_frame_time_ms;
-    std::int32_t elapsed_ms;
+    // Milliseconds since start-up, summed step by step: 64 bits, so that a
+    // run of months neither wraps it nor makes it negative.
+    std::int64_t elapsed_ms;
     std::int32_t save_prefs_on_exit;
     bool composition_library;  // dwmapi.dll (or the platform's equivalent) is loaded
     bool enable_composition;   // and has its switch

@@ -147,7 +147,10 @@ void DesktopPlatform::message_box(const char* title, const char* text) {
     // Standard error always has the words, also where no box can be shown.
     std::fprintf(stderr, "%s: %s\n", title, text);
     std::fflush(stderr);
-    if (!video_) return;
+    // In a host's window nobody is there to answer a box: the host owns the
+    // screen (a screen saver may have it locked), and the box would hold the
+    // program up until it is killed.
+    if (!video_ || foreign_window_ != 0) return;
     SDL_Window* owner = SDL_GetKeyboardFocus();
     if (owner != window_ && owner != fs_window_) owner = nullptr;
     SDL_ShowSimpleMessageBox(0, title, text, owner);

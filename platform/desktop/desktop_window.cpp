@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "platform/desktop/desktop_platform.h"
@@ -107,7 +108,11 @@ int DesktopPlatform::window_fetch_event() {
         return kCloseRequest;
     }
     if (foreign_errors_ && !foreign_window_failed_ && foreign_errors_->caught()) {
+        // Most often the host destroyed its window while we drew; every later
+        // request would fail too, so one line says why the program ends.
         foreign_window_failed_ = true;
+        std::fprintf(stderr, "chromaweave: window 0x%lx can no longer be drawn into\n",
+                     foreign_window_);
         return kCloseRequest;
     }
     if (fullscreen_close_) {

@@ -389,7 +389,20 @@ void Win32Platform::message_box(const char* title, const char* text) {
 bool Win32Platform::mouse_button(int button) {
     // The physical buttons: GetAsyncKeyState ignores the system's swap.
     const int key = button == 1 ? VK_LBUTTON : button == 2 ? VK_RBUTTON : 0;
-    return key != 0 && GetAsyncKeyState(key) != 0;
+    if (key == 0) return false;
+    const SHORT state = GetAsyncKeyState(key);
+    // A press since the last read (the low bit) while the last read said
+    // down means a release came in between that this read cannot show:
+    // answer up once, so that the press that follows is a press. Under Wine
+    // the release of a click that switched the display goes to the window
+    // the switch destroyed and is lost, and the button reads down until the
+    // next click, which would then be nothing; on Windows, whose button
+    // state belongs to the whole system, only a release and a press within
+    // one read come here.
+    bool& was_down = button_was_down_[key == VK_LBUTTON ? 0 : 1];
+    const bool down = state != 0 && !(was_down && (state & 1) != 0);
+    was_down = down;
+    return down;
 }
 
 void Win32Platform::pointer_desktop(int& x, int& y) {

@@ -160,6 +160,7 @@ private:
     Win32Hosting hosting_;
     bool awake_requested_ = false;
     bool parent_gone_reported_ = false;
+    bool button_was_down_[2] = {false, false};  // mouse_button's last answers, left and right
 
     HINSTANCE instance_ = nullptr;
     bool classes_registered_ = false;

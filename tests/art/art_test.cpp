@@ -324,13 +324,27 @@ TEST_F(ArtTest, ButtonOneSwitchesInFullScreenAlwaysAndInAWindowOnlyOnOurClientAr
 
 TEST_F(ArtTest, LogoFadesOutOverTheFirst8192Milliseconds) {
     struct Case {
-        std::int32_t elapsed;
+        std::int64_t elapsed;
         bool queued;
         std::uint32_t alpha;
     };
+    // Past 2^31 ms (24.9 days) and near 2^32 ms (49.7 days) of running, where
+    // a 32-bit count turns negative or starts again, the fade stays over.
     const Case cases[] = {
-        {0, true, 128},  {1, true, 127},  {64, true, 127},  {4096, true, 64},   {8128, true, 1},
-        {8129, true, 0}, {8191, true, 0}, {8192, false, 0}, {100000, false, 0},
+        {0, true, 128},
+        {1, true, 127},
+        {64, true, 127},
+        {4096, true, 64},
+        {8128, true, 1},
+        {8129, true, 0},
+        {8191, true, 0},
+        {8192, false, 0},
+        {100000, false, 0},
+        {std::int64_t{1} << 31, false, 0},
+        {(std::int64_t{1} << 31) + 100000, false, 0},
+        {(std::int64_t{1} << 32) - 100000, false, 0},
+        {(std::int64_t{1} << 32) + 100, false, 0},
+        {std::int64_t{60} * 24 * 3600 * 1000, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);

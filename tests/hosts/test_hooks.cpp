@@ -43,6 +43,10 @@ TestHooks read_test_hooks(const EnvironmentLookup& lookup) {
     std::uint64_t seed = 0;
     if (parse_unsigned(text("CHROMAWEAVE_TEST_SEED"), seed)) hooks.seed = seed;
     hooks.virtual_clock = text("CHROMAWEAVE_TEST_VIRTUAL_CLOCK") == "1";
+    std::uint64_t clock_start = 0;
+    if (parse_unsigned(text("CHROMAWEAVE_TEST_CLOCK_START"), clock_start) &&
+        clock_start <= UINT32_MAX)
+        hooks.clock_start_ms = static_cast<std::uint32_t>(clock_start);
 
     hooks.capture_path = text("CHROMAWEAVE_TEST_CAPTURE");
     const std::string steps = text("CHROMAWEAVE_TEST_CAPTURE_STEP");

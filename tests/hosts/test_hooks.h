@@ -6,6 +6,10 @@
 //   CHROMAWEAVE_TEST_SEED=N            the art's seed is N
 //   CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1   the clock moves only by the program's
 //                                      sleeps, by the headless platform's rules
+//   CHROMAWEAVE_TEST_CLOCK_START=MS    the millisecond clock starts at MS (0 to
+//                                      4294967295), as after MS of uptime, and
+//                                      wraps as the system's does; the counter
+//                                      starts as many milliseconds on
 //   CHROMAWEAVE_TEST_CAPTURE=file.png  the back buffer of chosen presentations
 //   CHROMAWEAVE_TEST_CAPTURE_STEP=S    ...of the S-th presentation (default 1;
 //                                      S1,S2,... for several: file-S.png each);
@@ -24,6 +28,7 @@ namespace cw::test {
 struct TestHooks {
     std::optional<std::uint64_t> seed;
     bool virtual_clock = false;
+    std::optional<std::uint32_t> clock_start_ms;
     std::string capture_path;
     std::vector<int> capture_steps;  // ascending presentation numbers, from 1
 

@@ -36,8 +36,13 @@ void TestHooksPlatform::end_services() {
 
 // --- the clock -------------------------------------------------------------------
 std::uint32_t TestHooksPlatform::clock_ms() {
-    if (!hooks_.virtual_clock) return inner_.clock_ms();
-    return static_cast<std::uint32_t>(virtual_us_ / 1000);
+    const std::uint32_t own =
+        hooks_.virtual_clock ? static_cast<std::uint32_t>(virtual_us_ / 1000) : inner_.clock_ms();
+    if (!hooks_.clock_start_ms) return own;
+    // Fixed at the first reading, so the clock starts at the switch's value
+    // and then moves with the clock underneath, wrapping where it would.
+    if (!clock_offset_ms_) clock_offset_ms_ = *hooks_.clock_start_ms - own;
+    return own + *clock_offset_ms_;
 }
 
 void TestHooksPlatform::sleep_ms(std::uint32_t ms) {

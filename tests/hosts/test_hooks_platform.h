@@ -10,6 +10,10 @@
 //    are the headless platform's rules, so that a backend's frames match
 //    chromaweave-render's step for step; the backend's own frame limit
 //    still waits in real time;
+//  - the clock's start: clock_ms reads the switch's value first and moves
+//    on from there as the clock underneath does (real or virtual), wrapping
+//    at 2^32 ms; the counter is left alone, as are the backends' own
+//    readings of their clocks for their frame limits;
 //  - the capture: the S-th display_present first writes the back buffer as
 //    a PNG. After the last capture the program is asked to end the ordinary
 //    way, so that its shut-down runs: in a window window_fetch_event reports
@@ -18,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fake/forwarding_platform.h"
@@ -61,6 +66,7 @@ private:
 
     // The virtual clock, in microseconds, and the last windowed present on it.
     std::uint64_t virtual_us_ = 0;
+    std::optional<std::uint32_t> clock_offset_ms_;  // what the clock's start adds
     std::uint64_t last_windowed_present_us_ = 0;
     bool have_windowed_present_ = false;
 

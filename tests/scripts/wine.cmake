@@ -31,6 +31,10 @@ add_executable(cw-wine-fidelity ${PROJECT_SOURCE_DIR}/tests/wine/fidelity/wine_f
 target_link_libraries(cw-wine-fidelity PRIVATE cw_headless cw_test_hooks chromaweave_core
   cw_warnings)
 
+# What the program reads in an INI file, for the settings dialog's faults.
+add_executable(cw-ini-entries ${PROJECT_SOURCE_DIR}/tests/wine/tools/ini_entries.cpp)
+target_link_libraries(cw-ini-entries PRIVATE cw_headless chromaweave_core cw_warnings)
+
 set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
 set(cw_wine_env
   CW_WINDOWS_EXE=${CW_WINDOWS_EXE}
@@ -42,6 +46,7 @@ set(cw_wine_env
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
   CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>
+  CW_INI_ENTRIES=$<TARGET_FILE:cw-ini-entries>
   CW_FIDELITY_MIN_SHARE=${CW_FIDELITY_MIN_SHARE})
 
 # One prefix per ctest run (wineboot takes a while); every test works in a
@@ -52,8 +57,8 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP cw_wine_prefix)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_prefix)
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
-foreach(scenario window window_width toggle display_failure preferences fidelity screen_saver
-    saver_preview saver_switches saver_settings installer installer_again)
+foreach(scenario window window_width toggle display_failure preferences fidelity clock screen_saver
+    saver_preview saver_switches saver_settings host_faults click_toggles installer installer_again)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})

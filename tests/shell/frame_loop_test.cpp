@@ -121,6 +121,34 @@ TEST_F(FrameLoopTest, PacingCarriesOnAcrossTheClockWrap) {
     EXPECT_EQ(p.shell.last_frame_time_ms, 48u);
 }
 
+TEST_F(FrameLoopTest, MonthsOfRunningKeepTheCountAndTheLogoGone) {
+    // Steps that each come a quarter of the clock's range late: the count of
+    // milliseconds goes through 2^31 and 2^32 and keeps growing, every late
+    // step is one step (it waits not at all), and the logo never returns.
+    settings("FrameSkip=0\n");
+    start();
+    for (int i = 0; i < 600; ++i) step();
+    ASSERT_EQ(p.render.overlay_vertex_count, 0) << "the logo has faded after 9.6 s";
+    const std::int64_t quarter = std::int64_t{1} << 30;
+    std::int64_t expected = p.shell.elapsed_ms;
+    for (int late = 1; late <= 9; ++late) {
+        SCOPED_TRACE(late);
+        fake.now_ms += static_cast<std::uint32_t>(quarter);
+        const int sleeps = fake.sleeps;
+        step();
+        expected += quarter;
+        EXPECT_EQ(p.shell.elapsed_ms, expected);
+        EXPECT_EQ(fake.sleeps, sleeps) << "a late step does not wait";
+        EXPECT_EQ(p.render.overlay_vertex_count, 0);
+        step();
+        expected += 16;
+        EXPECT_EQ(p.shell.elapsed_ms, expected) << "the next step keeps its slot";
+        EXPECT_EQ(fake.sleeps, sleeps + 16);
+        EXPECT_EQ(p.render.overlay_vertex_count, 0);
+    }
+    EXPECT_GT(p.shell.elapsed_ms, std::int64_t{2} << 32);
+}
+
 TEST_F(FrameLoopTest, TheCloseBoxEndsTheLoopAfterAFullStep) {
     settings("FrameSkip=0\n");
     start();

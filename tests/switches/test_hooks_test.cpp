@@ -158,6 +158,34 @@ TEST(TestHooksPlatformTest, TheVirtualClockFollowsTheHeadlessRules) {
     }
 }
 
+// The clock's start: read as a number up to 2^32 - 1, then the first reading,
+// on the real clock underneath or the virtual one, and the wrap after it.
+TEST(TestHooksPlatformTest, TheClockStartsWhereTheSwitchSaysAndWraps) {
+    struct Read {
+        const char* text;
+        std::optional<std::uint32_t> want;
+    };
+    for (const Read& r :
+         {Read{"2147481648", 2147481648u}, Read{"4294967295", 4294967295u}, Read{"0", 0u},
+          Read{"4294967296", std::nullopt}, Read{"-5", std::nullopt}, Read{"1e9", std::nullopt}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(hooks_from({{"CHROMAWEAVE_TEST_CLOCK_START", r.text}}).clock_start_ms, r.want);
+    }
+    for (const bool virtual_clock : {false, true}) {
+        SCOPED_TRACE(virtual_clock ? "virtual clock" : "the wrapped platform's clock");
+        HeadlessPlatform headless{wrapped_options()};
+        TestHooks hooks;
+        hooks.virtual_clock = virtual_clock;
+        hooks.clock_start_ms = 0xFFFFFFFFu - 9;
+        TestHooksPlatform platform{headless, hooks};
+        EXPECT_EQ(platform.clock_ms(), 0xFFFFFFF6u);
+        platform.sleep_ms(9);
+        EXPECT_EQ(platform.clock_ms(), 0xFFFFFFFFu);
+        platform.sleep_ms(17);
+        EXPECT_EQ(platform.clock_ms(), 16u) << "wrapped as a 32-bit clock";
+    }
+}
+
 // A fresh current folder per test, where settings.ini and the captures go.
 class TestProgramRun : public ::testing::Test {
 protected:

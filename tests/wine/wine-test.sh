@@ -9,15 +9,16 @@
 #   wine-test.sh cleanup     removes it
 #   wine-test.sh SCENARIO    runs one scenario in a copy of that prefix:
 #                            window, window_width, toggle, display_failure,
-#                            preferences, fidelity, screen_saver,
+#                            preferences, fidelity, clock, screen_saver,
 #                            saver_preview, saver_switches, saver_settings,
-#                            installer, installer_again
+#                            host_faults, click_toggles, installer, installer_again
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
 # shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
 # CW_WINDOWS_SCR (chromaweave.scr), CW_WINDOWS_TEST_EXE
 # (chromaweave-test.exe) and CW_PREVIEW_PARENT (cw-preview-parent.exe, the
-# window a preview is drawn into); CW_WINDOWS_INSTALLER (the NSIS installer)
+# window a preview is drawn into); CW_INI_ENTRIES (the cw-ini-entries tool,
+# for host_faults); CW_WINDOWS_INSTALLER (the NSIS installer)
 # and CW_VERSION for the installer scenarios; CW_FIDELITY (the
 # cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
 # folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
@@ -121,7 +122,10 @@ work=${CW_WORK:?}
 run=$work/run
 pid=
 # A scenario that fails half-way leaves no program behind.
-trap 'if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi' EXIT
+# A file made immutable is made ordinary again, so the run's folder can go.
+immutable=
+trap 'if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  if [ -n "$immutable" ]; then chattr -i "$immutable" 2>/dev/null || true; fi' EXIT
 
 keep() {  # keep a file for whoever looks at the run afterwards
   if [ -n "$artifacts" ]; then
@@ -311,21 +315,26 @@ scenario_window_width() {
   expect_exit 0
 }
 
+# One click of the left button over the window, held for a few of the
+# program's steps so that a late step still sees it.
+click_over() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  sleep 0.3
+  xdotool mousemove --window "$1" 100 100
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+}
+
 # click_until_sized WINDOW W H: clicks the left button over WINDOW until a
-# Chromaweave window of W x H appears, and prints its id. Each press is held
-# for a few of the program's steps, so a late step still sees it. A click
-# that switches the display can lose its release under Wine, which destroys
-# the window the release was bound for: the button then stays down for the
-# program until the next press and release, so a click may need a second.
+# Chromaweave window of W x H appears, and prints its id. Wine on Xvfb now
+# and then loses an input event on a loaded machine, so a click may need a
+# second (a click's release lost to the window a switch destroys no longer
+# costs one: see scenario_click_toggles).
 click_until_sized() {
   local target=$1 want_w=$2 want_h=$3 found
   for _ in 1 2 3; do
-    xdotool windowfocus "$target" 2>/dev/null || true
-    sleep 0.3
-    xdotool mousemove --window "$target" 100 100
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
+    click_over "$target"
     found=$(find_window_sized Chromaweave 10 "$want_w" "$want_h") && { echo "$found"; return 0; }
     say "no ${want_w}x$want_h window after a click: clicking again" >&2
   done
@@ -367,6 +376,33 @@ scenario_toggle() {
   sleep 2
   keys_until_exit "$fs" Escape
   expect_exit 0
+}
+
+# Clicks that switch the display, counted: CW_CLICK_TOGGLES switches (4
+# unless set) by single clicks over the window, each held 0.2 s, then up to
+# 3 s for the switch. With the release lost to the destroyed window every
+# switch after the first took two clicks; one click more than the switches
+# is let pass, for the input Wine on Xvfb now and then loses under load.
+scenario_click_toggles() {
+  local want=${CW_CLICK_TOGGLES:-4} toggles=0 clicks=0 win w h fullscreen=0
+  start_program
+  win=$(find_window Chromaweave 60) || fail "no window titled Chromaweave"
+  sleep 1
+  while [ "$toggles" -lt "$want" ] && [ "$clicks" -lt $((want * 3)) ]; do
+    click_over "$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)"
+    clicks=$((clicks + 1))
+    if [ "$fullscreen" = 0 ]; then w=$screen_w h=$screen_h; else w=640 h=352; fi
+    if find_window_sized Chromaweave 3 "$w" "$h" >/dev/null; then
+      toggles=$((toggles + 1))
+      fullscreen=$((1 - fullscreen))
+    fi
+  done
+  say "$toggles switches by click took $clicks clicks"
+  win=$(xdotool search --onlyvisible --name '^Chromaweave$' 2>/dev/null | head -1)
+  keys_until_exit "$win" Escape
+  expect_exit 0
+  [ "$toggles" = "$want" ] && [ "$clicks" -le $((want + 1)) ] ||
+    fail "$toggles switches took $clicks clicks"
 }
 
 # A full-screen mode the X server cannot set: "Can't initialize display."
@@ -451,6 +487,44 @@ scenario_fidelity() {
   done
 }
 
+# The clock started just before it wraps (timeGetTime's 2^32 ms, and 2^31
+# where a signed count would turn): on the virtual clock, chromaweave-test.exe
+# captures the same frames as a start at 0, the logo fading and then gone;
+# on the real clock, started 1 s before 2^32 ms, 150 presentations take
+# their 4.8 s (no stall, no burst) and the picture keeps moving.
+scenario_clock() {
+  local start present took began
+  settings "Windowwidth = 320"
+  for start in 0 2147481648 4294965296; do
+    rm -f "$run"/from-"$start"-*.png
+    CHROMAWEAVE_TEST_SEED=4242 CHROMAWEAVE_TEST_CAPTURE=from-$start.png \
+      CHROMAWEAVE_TEST_CAPTURE_STEP=20,150,300 CHROMAWEAVE_TEST_VIRTUAL_CLOCK=1 \
+      CHROMAWEAVE_TEST_CLOCK_START=$start start_program test
+    wait_exit 120
+    [ "$exit_code" = 0 ] || fail "the run started at $start ms ended with $exit_code"
+    for present in 20 150 300; do
+      [ -s "$run/from-$start-$present.png" ] || fail "no capture $present of the run from $start ms"
+      cmp -s "$run/from-0-$present.png" "$run/from-$start-$present.png" ||
+        fail "started at $start ms, presentation $present differs from the start at 0"
+    done
+    say "started at $start ms: presentations 20, 150 and 300 as from 0"
+  done
+  if cmp -s "$run/from-0-150.png" "$run/from-0-300.png"; then fail "presentations 150 and 300 are the same"; fi
+  keep "$run/from-0-300.png"
+
+  began=$(date +%s%N)
+  CHROMAWEAVE_TEST_SEED=4242 CHROMAWEAVE_TEST_CAPTURE=real.png \
+    CHROMAWEAVE_TEST_CAPTURE_STEP=30,90,150 CHROMAWEAVE_TEST_CLOCK_START=4294966296 \
+    start_program test
+  wait_exit 120
+  took=$((($(date +%s%N) - began) / 1000000))
+  [ "$exit_code" = 0 ] || fail "the real-clock run ended with $exit_code"
+  say "real clock from 4294966296 ms: 150 presentations and Wine's start in $took ms"
+  [ "$took" -ge 4300 ] || fail "150 presentations took $took ms: steps came in a burst"
+  if cmp -s "$run/real-30.png" "$run/real-90.png"; then fail "the picture did not move across the wrap"; fi
+  if cmp -s "$run/real-90.png" "$run/real-150.png"; then fail "the picture stopped after the wrap"; fi
+}
+
 # --- the screen saver ---------------------------------------------------------------
 
 # chromaweave.scr /s: the full screen at the desktop's size with the art; the
@@ -489,12 +563,11 @@ scenario_screen_saver() {
   done
 }
 
-# cw-preview-parent.exe shows a 152 by 112 window as the desktop's settings
-# do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
-# that window is destroyed.
-scenario_saver_preview() {
-  local parent_pid parent_exit hwnd win colours size
+# Starts cw-preview-parent.exe, its stop file being "stop" in the run
+# folder; sets parent_pid and hwnd, its window's handle.
+start_preview_parent() {
   cp "$CW_PREVIEW_PARENT" "$run/"
+  rm -f "$work/parent.out"
   (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
     2>"$work/parent.log") &
   parent_pid=$!
@@ -504,6 +577,14 @@ scenario_saver_preview() {
   done
   hwnd=$(head -1 "$work/parent.out" | tr -dc '0-9')
   [ -n "$hwnd" ] || fail "the preview's parent gave no window handle"
+}
+
+# cw-preview-parent.exe shows a 152 by 112 window as the desktop's settings
+# do; chromaweave.scr /p HWND draws the art into it, and ends with 0 once
+# that window is destroyed.
+scenario_saver_preview() {
+  local parent_pid parent_exit hwnd win colours size
+  start_preview_parent
   win=$(find_window "Preview parent" 30) || fail "no window titled Preview parent"
   say "parent window $hwnd"
   # The test program's capture of the 30th presentation: the picture is made
@@ -779,9 +860,109 @@ scenario_installer_again() {
   say "once the program has ended, the uninstaller removes everything"
 }
 
+# The hosts when what they stand on fails. chromaweave.scr /p loses its
+# parent with the parent's process killed outright, at two moments of its
+# drawing: it ends with 0 within seconds. The settings dialog meets a
+# per-user settings.ini that is read-only, a folder, or 10 MB of random
+# bytes: for the first two, OK says it could not save (status 1) and the
+# file or folder is as it was; the random bytes are a file it can read and
+# write, and they are written back with the dialog's pairs and every entry
+# the program reads in them. Each time chromaweave.scr /s then shows the art
+# on the settings it can read, and a key ends it.
+scenario_host_faults() {
+  local parent_pid hwnd delay roaming folder dialog fs
+  : "${CW_INI_ENTRIES:?CW_INI_ENTRIES names the cw-ini-entries tool}"
+  for delay in 1.5 4; do
+    start_preview_parent
+    find_window "Preview parent" 30 >/dev/null || fail "no window titled Preview parent"
+    start_program scr /p "$hwnd"
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || fail "/p $hwnd ended before its parent"
+    sleep "$delay"
+    kill -9 "$parent_pid"
+    wait "$parent_pid" 2>/dev/null || true
+    expect_exit 0 20
+    say "/p ended with 0 after its parent's process was killed while it drew"
+  done
+
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  folder=$roaming/Quillmoor
+  for how in read-only folder random; do
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    case $how in
+      read-only)
+        printf '%s\r\n' "; mine" "InternalAspect = 3" "Windowwidth = 800" >"$folder/settings.ini"
+        chmod 444 "$folder/settings.ini"
+        # The permission bits do not hold back root; the immutable flag does.
+        if [ "$(id -u)" = 0 ]; then
+          chattr +i "$folder/settings.ini" || fail "chattr cannot make settings.ini read-only here"
+          immutable=$folder/settings.ini
+        fi
+        ;;
+      folder)
+        mkdir "$folder/settings.ini"
+        echo "mine" >"$folder/settings.ini/keep.txt"
+        ;;
+      random)
+        head -c 10485760 /dev/urandom >"$folder/settings.ini"
+        ;;
+    esac
+    cp -a "$folder" "$work/before"
+    start_program scr /c
+    dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog with settings.ini $how"
+    hold_keys "$dialog" Down
+    sleep 0.5
+    hold_keys "$dialog" Return
+    if [ "$how" = random ]; then
+      expect_exit 0 60
+      # The file is written back in the INI writer's canonical form: every
+      # entry the program reads in it (pairs, groups, comments, in order)
+      # is still there, and the dialog's five pairs are among them.
+      local keys=Fullscreenwidth,Fullscreenheight,InternalAspect,FrameSkip,Vsync
+      "$CW_INI_ENTRIES" "$work/before/settings.ini" --skip "$keys" >"$work/entries-before.txt"
+      "$CW_INI_ENTRIES" "$folder/settings.ini" >"$work/entries-after.txt"
+      grep -vE '^pair (Fullscreenwidth|Fullscreenheight|InternalAspect|FrameSkip|Vsync) = ' \
+        "$work/entries-after.txt" >"$work/entries-kept.txt" || true
+      cmp -s "$work/entries-before.txt" "$work/entries-kept.txt" ||
+        fail "the random file lost entries of its own"
+      grep -q '^pair InternalAspect = ' "$work/entries-after.txt" || fail "the dialog's choice was not written"
+      say "settings.ini of random bytes: all $(wc -l <"$work/entries-before.txt") entries kept, the dialog's pairs added ($(stat -c %s "$work/before/settings.ini") bytes became $(stat -c %s "$folder/settings.ini"))"
+    else
+      local box
+      if ! box=$(find_window Error 30); then
+        wait_exit 5
+        fail "no message that the settings could not be saved ($how; status $exit_code): $(ls -la "$folder"; cat -A "$folder/settings.ini" 2>&1 | head -5)"
+      fi
+      timeout 30 import -window "$box" "$work/cannot-save-$how.png" && keep "$work/cannot-save-$how.png"
+      sleep 0.5
+      xdotool windowfocus "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key --window "$box" Return
+      expect_exit 1
+      diff -r "$work/before" "$folder" >/dev/null || fail "settings.ini $how changed"
+      say "settings.ini $how: the dialog said it could not save, and nothing changed"
+    fi
+    rm -rf "$work/before"
+    xdotool mousemove 640 512
+    start_program scr /s
+    fs=$(find_window_sized Chromaweave 60 "$screen_w" "$screen_h") || fail "no full screen for /s with settings.ini $how"
+    sleep 2
+    expect_art "$fs" "saver-$how"
+    keys_until_exit "$fs" space
+    expect_exit 0 20
+    if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi
+    chmod -R u+w "$folder"
+  done
+}
+
 case $scenario in
-  window | window_width | toggle | display_failure | preferences | fidelity | screen_saver | \
-    saver_preview | saver_switches | saver_settings | installer | installer_again) "scenario_$scenario" ;;
+  window | window_width | toggle | display_failure | preferences | fidelity | clock | \
+    screen_saver | saver_preview | saver_switches | saver_settings | host_faults | click_toggles | \
+    installer | installer_again)
+    "scenario_$scenario"
+    ;;
   *) fail "no scenario $scenario" ;;
 esac
 say "PASS: $scenario"
