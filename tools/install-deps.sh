@@ -26,5 +26,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-# The Windows build compiles libpng from Debian's source package.
-"$(dirname "${BASH_SOURCE[0]}")/fetch-libpng-source.sh"
+# The Windows and web builds compile libpng (and zlib) from Debian's source packages.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-debian-sources.sh"

@@ -1,0 +1,8 @@
+# The web build: Debian's emscripten, its tools run through the wrappers in
+# cmake/emscripten/ so that they find Debian's node modules and python3.
+set(CMAKE_C_COMPILER ${CMAKE_CURRENT_LIST_DIR}/emscripten/emcc CACHE FILEPATH "emcc")
+set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/emscripten/em++ CACHE FILEPATH "em++")
+set(CMAKE_AR ${CMAKE_CURRENT_LIST_DIR}/emscripten/emar CACHE FILEPATH "emar")
+set(CMAKE_RANLIB ${CMAKE_CURRENT_LIST_DIR}/emscripten/emranlib CACHE FILEPATH "emranlib")
+set(EMSCRIPTEN_ROOT_PATH /usr/share/emscripten)
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
