@@ -15,7 +15,7 @@ namespace {
 
 EM_JS(char*, cw_js_query_value, (const char* name), {
     var value = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (value == = null) return 0;
+    if (value == null) return 0;
     var n = lengthBytesUTF8(value) + 1;
     var p = _malloc(n);
     if (p) stringToUTF8(value, p, n);
