@@ -6,7 +6,8 @@ var CW = {
   stage: null,            // the element that goes full screen; the canvas lives in it
   canvas: null,
   message: null,          // the line of text under the picture
-  keys: new Uint8Array(256),
+  keys: new Uint8Array(256),  // held now
+  struck: new Uint8Array(256),  // pressed since the program last read the keys
   down: [false, false, false],
   pressed: [false, false, false],
   pointer: null,          // {x, y} in page pixels, or null before the first event
@@ -14,6 +15,12 @@ var CW = {
   leftFullscreen: false,  // ...and the user left it with the browser's own means
   settingsFile: null,     // settings.ini beside the page, as fetched before the start
   codes: null,            // KeyboardEvent.code -> scan code, from the program's table
+
+  // The keys for the program: held, or pressed since it last asked.
+  readKeys: function (into) {
+    for (var i = 0; i < 256; ++i) into[i] = CW.keys[i] | CW.struck[i];
+    CW.struck.fill(0);
+  },
 
   dpr: function () { return window.devicePixelRatio || 1; },
 
@@ -32,6 +39,8 @@ var CW = {
         var dik = CW.codes[e.code];
         if (dik) {
           CW.keys[dik] = down ? 0x80 : 0;
+          // A press shorter than a step still reaches the program once.
+          if (down) CW.struck[dik] = 0x80;
           // Keys are the program's; the page scrolls nowhere and has no menu.
           e.preventDefault();
         }
@@ -39,7 +48,7 @@ var CW = {
     };
     window.addEventListener('keydown', key(true));
     window.addEventListener('keyup', key(false));
-    window.addEventListener('blur', function () { CW.keys.fill(0); });
+    window.addEventListener('blur', function () { CW.keys.fill(0); CW.struck.fill(0); });
     var where = function (e) { CW.pointer = {x: e.clientX, y: e.clientY}; };
     // Pointer events cover the mouse, the pen and touch: a tap is button 1.
     var button = function (e) { return e.button === 0 ? 1 : e.button === 2 ? 2 : 0; };

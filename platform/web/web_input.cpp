@@ -7,7 +7,7 @@ namespace cw::web {
 
 namespace {
 
-EM_JS(void, cw_js_keys, (std::uint8_t * keys), { HEAPU8.set(CW.keys, keys); });
+EM_JS(void, cw_js_keys, (std::uint8_t * keys), { CW.readKeys(HEAPU8.subarray(keys, keys + 256)); });
 EM_JS(int, cw_js_button, (int button), {
     var seen = CW.down[button] || CW.pressed[button];
     CW.pressed[button] = false;
