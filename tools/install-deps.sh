@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xdotool x11-utils imagemagick xscreensaver weston
   libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev libxss-dev
   clang libclang-rt-14-dev
+  emscripten chromium python3
 )
 
 missing=()
@@ -24,6 +25,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+# node and npm for the web tests: Debian's, unless a node that brings its own
+# npm is there already (Debian's npm package conflicts with such a node).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nodejs npm
+fi
+
+# puppeteer-core for the web tests, as tests/web/package-lock.json pins it;
+# it drives Debian's chromium, so no browser is downloaded.
+web_tests=$(dirname "${BASH_SOURCE[0]}")/../tests/web
+if [ ! -f "$web_tests/node_modules/puppeteer-core/package.json" ]; then
+  (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 # The Windows and web builds compile libpng (and zlib) from Debian's source packages.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test:
 # the unit and scenario tests, the sanitizer build, the desktop program under
-# Xvfb and the Windows program under Wine.
+# Xvfb, the Windows program under Wine and the web page in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,9 @@ cmake --build --preset linux -j "$jobs"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"

@@ -165,6 +165,18 @@ var CW = {
     document.documentElement.dataset.ended = String(code);
   },
 
+  // Bytes for the program, in memory it frees; their count at `size` (-1
+  // for none).
+  copyOut: function (bytes, size) {
+    HEAP32[size >> 2] = -1;
+    if (!bytes) return 0;
+    var p = _malloc(bytes.length + 1);
+    if (!p) return 0;
+    HEAPU8.set(bytes, p);
+    HEAP32[size >> 2] = bytes.length;
+    return p;
+  },
+
   // Preferences: the bytes of a file, kept as a string of byte values.
   storageKey: function (path) { return 'chromaweave/' + path; },
   storageGet: function (path) {

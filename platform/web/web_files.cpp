@@ -28,26 +28,10 @@ EM_JS(char*, cw_js_query, (), {
     if (p) stringToUTF8(s, p, n);
     return p;
 });
-EM_JS(std::uint8_t*, cw_js_settings_file, (int* size), {
-    var b = CW.settingsFile;
-    HEAP32[size >> 2] = -1;
-    if (!b) return 0;
-    var p = _malloc(b.length + 1);
-    if (!p) return 0;
-    HEAPU8.set(b, p);
-    HEAP32[size >> 2] = b.length;
-    return p;
-});
-EM_JS(std::uint8_t*, cw_js_storage_get, (const char* path, int* size), {
-    var b = CW.storageGet(UTF8ToString(path));
-    HEAP32[size >> 2] = -1;
-    if (!b) return 0;
-    var p = _malloc(b.length + 1);
-    if (!p) return 0;
-    HEAPU8.set(b, p);
-    HEAP32[size >> 2] = b.length;
-    return p;
-});
+EM_JS(std::uint8_t*, cw_js_settings_file, (int* size),
+      { return CW.copyOut(CW.settingsFile, size); });
+EM_JS(std::uint8_t*, cw_js_storage_get, (const char* path, int* size),
+      { return CW.copyOut(CW.storageGet(UTF8ToString(path)), size); });
 EM_JS(int, cw_js_storage_set, (const char* path, const std::uint8_t* data, int size),
       { return CW.storageSet(UTF8ToString(path), HEAPU8.subarray(data, data + size)); });
 

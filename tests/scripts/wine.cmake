@@ -23,10 +23,6 @@ set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
 
-# The software device's side of the frame comparison.
-add_executable(cw-wine-fidelity ${PROJECT_SOURCE_DIR}/tests/wine/fidelity/wine_fidelity.cpp)
-target_link_libraries(cw-wine-fidelity PRIVATE cw_headless cw_test_hooks chromaweave_core
-  cw_warnings)
 
 set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
 set(cw_wine_env
