@@ -10,5 +10,5 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 set(CMAKE_ASM_COMPILER ${CMAKE_CURRENT_LIST_DIR}/emscripten/emcc CACHE FILEPATH "emcc")
 # The program ends by unwinding to its entry point (ProcessExit): C++
 # exceptions are caught everywhere in the page, not only thrown.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions")

@@ -162,6 +162,7 @@ var CW = {
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     CW.wantFullscreen = false;
     if (code === 0 || !CW.message || CW.message.hidden) CW.say('Chromaweave has ended. Reload the page to start it again.');
+    document.documentElement.dataset.endedAt = String(performance.now());
     document.documentElement.dataset.ended = String(code);
   },
 
