@@ -3,7 +3,8 @@
 # http.server on 127.0.0.1: the shipped page loads and draws, the test page's
 # frames against the software device's (cw-wine-fidelity, with the browser's
 # screen as the desktop), the window and full-screen toggles, and hostile
-# settings in the query string. The page comes from the web build named by
+# settings in the query string, the WebGL context lost, localStorage full or
+# disabled, the tab hidden and shown. The page comes from the web build named by
 # CW_WEB_BUILD_DIR, which the linux preset sets to the web preset's folder.
 # Build it first:
 #   cmake --preset web && cmake --build --preset web
@@ -22,7 +23,7 @@ if(NOT CW_NODE)
   return()
 endif()
 
-set(cw_web_scenarios load frames display settings)
+set(cw_web_scenarios load frames display settings faults)
 if(CW_WEB_LONG)
   list(APPEND cw_web_scenarios random)
 endif()

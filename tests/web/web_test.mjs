@@ -10,7 +10,9 @@
 //             the browser's Escape leaves it for the window, Escape there ends the program
 //   settings  the settings torture's hostile values in the query string, a settings.ini
 //             beside the page, and query strings that try to change the document's shape
-//   random    (long) 1,000 random query strings
+//   faults    the WebGL context lost (WEBGL_lose_context), localStorage full and
+//             disabled, the tab hidden and shown (CW_WEB_CYCLES times, 100)
+//   random    (long) 1,000 random query strings (CW_WEB_RANDOM_RUNS)
 //
 // Environment: CW_WEB_BUILD_DIR (build/web), CW_FIDELITY (cw-wine-fidelity of
 // the linux build), CW_CHROMIUM (else chromium on PATH), CW_WEB_OUT (where
@@ -234,9 +236,112 @@ async function scenarioRandom(base, browser) {
   console.log(`random query strings: ${runs} runs, ${sound} sound, ${failures - before} failed`);
 }
 
-const scenarios = { load: scenarioLoad, frames: scenarioFrames, display: scenarioDisplay,
+// Counts the page's live WebGL textures, and lets the test hide the tab.
+function instrument() {
+  window.__textures = { made: 0, deleted: 0 };
+  const proto = WebGL2RenderingContext.prototype;
+  const create = proto.createTexture, remove = proto.deleteTexture;
+  proto.createTexture = function () { window.__textures.made++; return create.call(this); };
+  proto.deleteTexture = function (t) { if (t) window.__textures.deleted++; return remove.call(this, t); };
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { get() { return hidden; }, configurable: true });
+  window.__setHidden = (value) => { hidden = value; document.dispatchEvent(new Event('visibilitychange')); };
+}
+
+async function openInstrumented(browser, url, setup = []) {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push({ type: m.type(), text: m.text(), url: m.location()?.url || '' }));
+  page.on('pageerror', (e) => log.push({ type: 'pageerror', text: String(e), url: '' }));
+  await page.evaluateOnNewDocument(instrument);
+  for (const fn of setup) await page.evaluateOnNewDocument(fn);
+  await page.goto(url, { waitUntil: 'load' });
+  await h.waitFor(page, drawnOrEnded, 30000);
+  return { page, log };
+}
+
+const live = (page) => page.evaluate(() => window.__textures.made - window.__textures.deleted);
+
+async function scenarioFaults(base, browser) {
+  // The context lost: the display opens afresh on a new canvas and the art
+  // makes its textures again; after the third loss the 2D canvas draws.
+  {
+    const { page, log } = await openInstrumented(browser, `${base}/site/`);
+    await new Promise((r) => setTimeout(r, 1000));
+    for (let loss = 1; loss <= 3; loss++) {
+      const made = await page.evaluate(() => window.__textures.made);
+      await page.evaluate(() => {
+        window.__lostCanvas = document.getElementById('cw-canvas');
+        window.__lostCanvas.getContext('webgl2').getExtension('WEBGL_lose_context').loseContext();
+      });
+      await h.waitFor(page, () => document.getElementById('cw-canvas') &&
+        document.getElementById('cw-canvas') !== window.__lostCanvas, 10000).catch(() => {});
+      await new Promise((r) => setTimeout(r, 1500));
+      const after = await page.evaluate(() => window.__textures.made);
+      const art = await artIn(page, join(out, `context-lost-${loss}.png`));
+      const engine = await page.evaluate(() => CW.context2d ? '2D canvas' : 'WebGL 2');
+      const want = loss < 3 ? 'WebGL 2' : '2D canvas';
+      check(art.lit > 0.3 && engine === want && (loss === 3 || after > made),
+        `context lost ${loss}: the art resumes with ${engine}${loss < 3 ? `, ${after - made} textures made again` : ''} (${(art.lit * 100).toFixed(0)}% coloured)`);
+    }
+    const bad = h.complaints(log);
+    check(bad.length === 0, `context lost: no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
+    await page.close();
+  }
+  // localStorage full, then disabled: the preferences are skipped without a word.
+  const faults = {
+    working: () => {},
+    full: () => { Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); }; },
+    disabled: () => { Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } }); },
+  };
+  for (const [name, fault] of Object.entries(faults)) {
+    const { page, log } = await openInstrumented(browser, `${base}/site/?SavePrefsOnExit=1`, [fault]);
+    await page.keyboard.press('Escape');
+    await h.waitFor(page, ended, 10000).catch(() => {});
+    const state = await page.evaluate(() => {
+      let saved = null;
+      try { saved = window.localStorage.getItem('chromaweave/preferences.ini'); } catch { saved = 'unreadable'; }
+      return { code: document.documentElement.dataset.ended, saved };
+    });
+    const bad = h.complaints(log);
+    check(state.code === '0' && bad.length === 0 && (name !== 'working' || state.saved === ''),
+      `localStorage ${name}: the program ends with 0 and says nothing (${JSON.stringify(state)}${bad.length ? ' ' + JSON.stringify(bad) : ''})`);
+    await page.close();
+  }
+  // The tab hidden and shown: the full screen's textures all go each time
+  // and come back, as many each time.
+  {
+    const cycles = Number(process.env.CW_WEB_CYCLES || 100);
+    const { page, log } = await openInstrumented(browser, `${base}/site/?Windowed=0`);
+    await new Promise((r) => setTimeout(r, 1000));
+    let hiddenLive = -1, unbalanced = 0, shownMin = Infinity, shownMax = 0;
+    for (let i = 0; i < cycles; i++) {
+      const before = await page.evaluate(() => window.__textures.deleted);
+      await page.evaluate(() => window.__setHidden(true));
+      await h.waitFor(page, (d) => window.__textures.deleted > d, 5000, before).catch(() => {});
+      await new Promise((r) => setTimeout(r, 60));
+      const now = await live(page);
+      if (hiddenLive < 0) hiddenLive = now;
+      if (now !== hiddenLive) unbalanced++;
+      await page.evaluate(() => window.__setHidden(false));
+      await h.waitFor(page, (n) => window.__textures.made - window.__textures.deleted > n, 5000, now).catch(() => {});
+      const shown = await live(page);
+      shownMin = Math.min(shownMin, shown);
+      shownMax = Math.max(shownMax, shown);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    const art = await artIn(page, join(out, 'hidden-shown.png'));
+    check(unbalanced === 0 && shownMin > hiddenLive && art.lit > 0.3,
+      `hidden and shown ${cycles} times: ${hiddenLive} textures live each time hidden (${unbalanced} otherwise), ${shownMin}..${shownMax} shown, the art drawn after (${(art.lit * 100).toFixed(0)}% coloured)`);
+    const bad = h.complaints(log);
+    check(bad.length === 0, `hidden and shown: no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
+    await page.close();
+  }
+}
+
+const scenarios = { faults: scenarioFaults, load: scenarioLoad, frames: scenarioFrames, display: scenarioDisplay,
   settings: scenarioSettings, random: scenarioRandom };
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : ['load', 'frames', 'display', 'settings'];
+const chosen = process.argv.slice(2).length ? process.argv.slice(2) : ['load', 'frames', 'display', 'settings', 'faults'];
 
 try {
   const root = h.servedRoot(buildDir);
