@@ -64,8 +64,8 @@ function nativeStep(dir, kernels) {
 try {
   const served = h.servedRoot(buildDir);
   const base = await h.serve(served);
-  const gl = await h.launch([], [1920, 1080]);
-  const nogl = await h.launch(['--disable-3d-apis'], [1920, 1080]);
+  const gl = await h.launch([], [1920, 1080], 1800000);
+  const nogl = await h.launch(['--disable-3d-apis'], [1920, 1080], 1800000);
   const dir = h.scratch('native');
   const figures = { first: [], webgl: [], canvas: [], native: [], baseline: [] };
   for (let i = 0; i < runs; i++) {

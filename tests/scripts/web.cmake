@@ -10,9 +10,10 @@
 #   cmake --preset web && cmake --build --preset web
 # tools/install-deps.sh installs chromium, node and the pinned puppeteer-core
 # (tests/web/package-lock.json) without any browser download.
-# CW_WEB_LONG adds web.random: 1,000 random query strings (several minutes).
+# CW_WEB_LONG adds web.torture (each key of the settings torture alone at
+# each value) and web.random (1,000 random query strings): several minutes.
 set(CW_WEB_BUILD_DIR "" CACHE PATH "Build folder of the web page the browser tests run (the web preset's)")
-option(CW_WEB_LONG "Add the long web test: 1,000 random query strings" OFF)
+option(CW_WEB_LONG "Add the long web tests: the settings torture key by key, 1,000 random query strings" OFF)
 if(NOT CW_WEB_BUILD_DIR)
   message(STATUS "Web tests not added: CW_WEB_BUILD_DIR names no web build")
   return()
@@ -25,7 +26,7 @@ endif()
 
 set(cw_web_scenarios load frames display settings faults)
 if(CW_WEB_LONG)
-  list(APPEND cw_web_scenarios random)
+  list(APPEND cw_web_scenarios torture random)
 endif()
 foreach(scenario IN LISTS cw_web_scenarios)
   add_test(NAME web.${scenario}

@@ -2,7 +2,7 @@
 // http.server on 127.0.0.1 (a free port), and Debian's chromium, headless,
 // driven by puppeteer-core. Both are ended when the run ends, failed or not.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -51,22 +51,24 @@ export async function serve(root) {
   return `http://127.0.0.1:${port}`;
 }
 
+// CW_CHROMIUM, else chromium on PATH.
 export function chromiumPath() {
   if (process.env.CW_CHROMIUM) return process.env.CW_CHROMIUM;
   for (const dir of (process.env.PATH || '').split(':')) {
     for (const name of ['chromium', 'chromium-browser']) {
       const path = join(dir, name);
-      try { if (spawn && require_exists(path)) return path; } catch { /* next */ }
+      try {
+        accessSync(path, constants.X_OK);
+        return path;
+      } catch { /* the next one */ }
     }
   }
-  return '/usr/bin/chromium';
+  throw new Error('no chromium on PATH (tools/install-deps.sh installs it); or set CW_CHROMIUM');
 }
-import { accessSync, constants } from 'node:fs';
-function require_exists(path) { accessSync(path, constants.X_OK); return true; }
 
 // Debian's chromium, headless, WebGL 2 over SwiftShader; `extra` adds flags
 // (--disable-3d-apis: no WebGL at all).
-export async function launch(extra = [], size = [1280, 720]) {
+export async function launch(extra = [], size = [1280, 720], protocolTimeout = 120000) {
   const args = [
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -75,7 +77,7 @@ export async function launch(extra = [], size = [1280, 720]) {
   const browser = await puppeteer.launch({
     executablePath: chromiumPath(), headless: true, args,
     userDataDir: scratch('profile'), defaultViewport: null,
-    protocolTimeout: 120000,
+    protocolTimeout,
   });
   onCleanup(() => browser.close());
   return browser;

@@ -12,6 +12,7 @@
 //             beside the page, and query strings that try to change the document's shape
 //   faults    the WebGL context lost (WEBGL_lose_context), localStorage full and
 //             disabled, the tab hidden and shown (CW_WEB_CYCLES times, 100)
+//   torture   (long) each key of the settings torture alone at each of its values
 //   random    (long) 1,000 random query strings (CW_WEB_RANDOM_RUNS)
 //
 // Environment: CW_WEB_BUILD_DIR (build/web), CW_FIDELITY (cw-wine-fidelity of
@@ -200,6 +201,17 @@ async function scenarioSettings(base, browser, root) {
   }
 }
 
+async function scenarioTorture(base, browser) {
+  let sound = 0, runs = 0;
+  for (const key of kTortureKeys) {
+    for (const value of kTortureValues) {
+      runs++;
+      if (await loadsSoundly(browser, `${base}/site/?${key}=${encodeURIComponent(value)}`, `${key}='${value}'`)) sound++;
+    }
+  }
+  console.log(`settings torture: ${kTortureKeys.length} keys x ${kTortureValues.length} values = ${runs} runs, ${sound} sound`);
+}
+
 // A random query string: keys from the settings (any case) and junk, values
 // from the torture set, numbers, and random bytes percent-encoded.
 function randomQuery(rand) {
@@ -340,7 +352,7 @@ async function scenarioFaults(base, browser) {
 }
 
 const scenarios = { faults: scenarioFaults, load: scenarioLoad, frames: scenarioFrames, display: scenarioDisplay,
-  settings: scenarioSettings, random: scenarioRandom };
+  settings: scenarioSettings, torture: scenarioTorture, random: scenarioRandom };
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : ['load', 'frames', 'display', 'settings', 'faults'];
 
 try {
