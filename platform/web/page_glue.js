@@ -90,9 +90,12 @@ var CW = {
     CW.stage.appendChild(canvas);
     CW.canvas = canvas;
     CW.wantFullscreen = fullscreen;
-    if (fullscreen && !document.fullscreenElement && CW.stage.requestFullscreen) {
-      // Refused without a user's gesture (a page that starts in full screen):
-      // the picture then stays in the page, fitted to it.
+    // Only a user's gesture (the click, Alt+Return) can have the full
+    // screen; a page that starts in full screen is not asked (the browser
+    // would refuse it with a warning) and its picture stays in the page,
+    // fitted to it.
+    var gesture = !navigator.userActivation || navigator.userActivation.isActive;
+    if (fullscreen && gesture && !document.fullscreenElement && CW.stage.requestFullscreen) {
       CW.stage.requestFullscreen({navigationUI: 'hide'}).catch(function () {});
     } else if (!fullscreen && document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});

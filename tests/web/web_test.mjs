@@ -37,8 +37,9 @@ const ended = () => document.documentElement.dataset.ended !== undefined;
 const drawnOrEnded = () => document.documentElement.dataset.firstFrame !== undefined ||
   document.documentElement.dataset.ended !== undefined;
 
-// The share of the screenshot that is neither black nor grey, and how many
-// colours it has: art, not a blank page or a message.
+// The canvas's share of coloured (neither black nor grey) and of lit pixels
+// and how many colours it has; isArt: art, not a blank page or a message
+// (the letterbox's bars are black, and the art is muted at times).
 async function artIn(page, file) {
   await page.screenshot({ path: file });
   return page.evaluate(() => {
@@ -50,15 +51,19 @@ async function artIn(page, file) {
     g.drawImage(c, 0, 0);
     const px = g.getImageData(0, 0, c.width, c.height).data;
     const seen = new Set();
-    let lit = 0;
+    let coloured = 0, lit = 0;
     for (let i = 0; i < px.length; i += 4 * 7) {
       const r = px[i], gg = px[i + 1], b = px[i + 2];
-      if (Math.max(r, gg, b) - Math.min(r, gg, b) > 24) lit++;
+      if (Math.max(r, gg, b) - Math.min(r, gg, b) > 24) coloured++;
+      if (Math.max(r, gg, b) > 16) lit++;
       seen.add((r >> 3) << 10 | (gg >> 3) << 5 | (b >> 3));
     }
-    return { lit: lit / (px.length / 28), colours: seen.size };
+    const n = px.length / 28;
+    return { lit: lit / n, coloured: coloured / n, colours: seen.size };
   });
 }
+const isArt = (art) => art.lit > 0.4 && art.colours > 40;
+const describe = (art) => `${(art.lit * 100).toFixed(0)}% lit, ${(art.coloured * 100).toFixed(0)}% coloured, ${art.colours} colours`;
 
 async function scenarioLoad(base, browser) {
   const { page, log } = await h.open(browser, `${base}/site/`);
@@ -69,7 +74,7 @@ async function scenarioLoad(base, browser) {
   const title = await page.title();
   check(title === 'Chromaweave', `the page's title is Chromaweave (${title})`);
   check(first > 0, `the first frame was drawn ${first.toFixed(0)} ms after the page started loading`);
-  check(art.lit > 0.3 && art.colours > 40, `the page draws art (${(art.lit * 100).toFixed(0)}% coloured, ${art.colours} colours)`);
+  check(isArt(art), `the page draws art (${describe(art)})`);
   const bad = h.complaints(log);
   check(bad.length === 0, `no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
   check(log.some((m) => /drawing with WebGL 2/.test(m.text)), 'drawn with WebGL 2');
@@ -293,8 +298,8 @@ async function scenarioFaults(base, browser) {
       const art = await artIn(page, join(out, `context-lost-${loss}.png`));
       const engine = await page.evaluate(() => CW.context2d ? '2D canvas' : 'WebGL 2');
       const want = loss < 3 ? 'WebGL 2' : '2D canvas';
-      check(art.lit > 0.3 && engine === want && (loss === 3 || after > made),
-        `context lost ${loss}: the art resumes with ${engine}${loss < 3 ? `, ${after - made} textures made again` : ''} (${(art.lit * 100).toFixed(0)}% coloured)`);
+      check(isArt(art) && engine === want && (loss === 3 || after > made),
+        `context lost ${loss}: the art resumes with ${engine}${loss < 3 ? `, ${after - made} textures made again` : ''} (${describe(art)})`);
     }
     const bad = h.complaints(log);
     check(bad.length === 0, `context lost: no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
@@ -343,8 +348,8 @@ async function scenarioFaults(base, browser) {
     }
     await new Promise((r) => setTimeout(r, 500));
     const art = await artIn(page, join(out, 'hidden-shown.png'));
-    check(unbalanced === 0 && shownMin > hiddenLive && art.lit > 0.3,
-      `hidden and shown ${cycles} times: ${hiddenLive} textures live each time hidden (${unbalanced} otherwise), ${shownMin}..${shownMax} shown, the art drawn after (${(art.lit * 100).toFixed(0)}% coloured)`);
+    check(unbalanced === 0 && shownMin > hiddenLive && isArt(art),
+      `hidden and shown ${cycles} times: ${hiddenLive} textures live each time hidden (${unbalanced} otherwise), ${shownMin}..${shownMax} shown, the art drawn after (${describe(art)})`);
     const bad = h.complaints(log);
     check(bad.length === 0, `hidden and shown: no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
     await page.close();
