@@ -33,6 +33,8 @@ EM_JS(int, cw_js_take_fullscreen_left, (), {
 });
 EM_JS(int, cw_js_page_shown, (), { return document.hidden ? 0 : 1; });
 
+}  // namespace
+
 // WebGL on the canvas the display opened. The browser shows what was drawn
 // when the frame's callback returns, so there is nothing to swap; the drawing
 // buffer is kept between frames, as a back buffer is.
@@ -56,6 +58,8 @@ public:
 private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
 };
+
+namespace {
 
 std::unique_ptr<gl::GlDevice> create_webgl_device(int width, int height, WebGlContext*& raw) {
     EmscriptenWebGLContextAttributes attributes;
@@ -81,8 +85,6 @@ std::unique_ptr<gl::GlDevice> create_webgl_device(int width, int height, WebGlCo
     return gl::GlDevice::create(std::move(context), nullptr, width, height);
 }
 
-WebGlContext* g_webgl = nullptr;  // the open display's context, to watch for its loss
-
 }  // namespace
 
 bool WebPlatform::open_display(int width, int height, bool fullscreen) {
@@ -92,7 +94,7 @@ bool WebPlatform::open_display(int width, int height, bool fullscreen) {
     if (contexts_lost_ < kContextLossesTolerated) {
         WebGlContext* raw = nullptr;
         gl_ = create_webgl_device(width, height, raw);
-        g_webgl = gl_ ? raw : nullptr;
+        webgl_ = gl_ ? raw : nullptr;
     }
     if (!gl_) {
         try {
@@ -111,9 +113,8 @@ bool WebPlatform::open_display(int width, int height, bool fullscreen) {
         display_close();
         return false;
     }
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
+    if (!device_reported_) {
+        device_reported_ = true;
         std::printf("chromaweave: drawing with %s\n", engine_name());
         std::fflush(stdout);
     }
@@ -134,7 +135,7 @@ bool WebPlatform::display_open_fullscreen(int width, int height, int, const char
 
 void WebPlatform::display_close() {
     gl_.reset();
-    g_webgl = nullptr;
+    webgl_ = nullptr;
     software_.reset();
     std::vector<std::uint32_t>().swap(back_);
     std::vector<std::uint32_t>().swap(rgba_);
@@ -178,7 +179,7 @@ Device* WebPlatform::display_device() {
 bool WebPlatform::take_fullscreen_left() { return cw_js_take_fullscreen_left() != 0; }
 
 bool WebPlatform::take_context_lost() {
-    if (!gl_ || g_webgl == nullptr || !g_webgl->lost()) return false;
+    if (!gl_ || webgl_ == nullptr || !webgl_->lost()) return false;
     ++contexts_lost_;
     return true;
 }

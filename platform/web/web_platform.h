@@ -30,6 +30,8 @@ class GlDevice;
 
 namespace cw::web {
 
+class WebGlContext;
+
 class WebPlatform final : public Platform {
 public:
     WebPlatform();
@@ -114,10 +116,12 @@ private:
     bool fullscreen_ = false;
     int width_ = 0, height_ = 0;
     std::unique_ptr<gl::GlDevice> gl_;
+    WebGlContext* webgl_ = nullptr;    // gl_'s context, watched for its loss
     std::vector<std::uint32_t> back_;  // the software device's back buffer
     std::vector<std::uint32_t> rgba_;  // ...as the 2D canvas takes it
     std::unique_ptr<SoftwareDisplayDevice> software_;
-    int contexts_lost_ = 0;  // after a few, the software device draws from then on
+    int contexts_lost_ = 0;         // after a few, the software device draws from then on
+    bool device_reported_ = false;  // the console says once what draws
 
     std::set<PlatformFile*> files_;
 };
