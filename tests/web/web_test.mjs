@@ -62,7 +62,7 @@ async function artIn(page, file) {
     return { lit: lit / n, coloured: coloured / n, colours: seen.size };
   });
 }
-const isArt = (art) => art.lit > 0.4 && art.colours > 40;
+const isArt = (art) => art.lit > 0.4 && art.colours > 8;  // one layer of 16 colours, muted, is art
 const describe = (art) => `${(art.lit * 100).toFixed(0)}% lit, ${(art.coloured * 100).toFixed(0)}% coloured, ${art.colours} colours`;
 
 async function scenarioLoad(base, browser) {
