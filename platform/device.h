@@ -6,8 +6,8 @@
 // (Platform::display_device); it lives as long as that display.
 //
 // Devices: platform/win32 (Direct3D 7 on DirectDraw surfaces),
-// platform/desktop (OpenGL), platform/soft (the software device, drawing
-// into memory, which any backend may use).
+// platform/gl (OpenGL 3.0 on the desktop, WebGL 2 in a page), platform/soft
+// (the software device, drawing into memory, which any backend may use).
 #pragma once
 
 #include <cstddef>

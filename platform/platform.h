@@ -4,8 +4,9 @@
 // graphics header and never knows which backend runs underneath.
 //
 // Backends: platform/win32 (Win32, DirectDraw 7, Direct3D 7, DirectInput 7),
-// platform/desktop (SDL2 and OpenGL), platform/headless (virtual display,
-// virtual clock and files). What draws is a Device (device.h), handed out by
+// platform/desktop (SDL2 and OpenGL), platform/web (a browser page: WebGL 2
+// or a 2D canvas), platform/headless (virtual display, virtual clock and
+// files). What draws is a Device (device.h), handed out by
 // the open display; platform/soft has the software one any backend may use.
 // tests/fake keeps a recording fake.
 //

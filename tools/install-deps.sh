@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   nsis lintian appstream desktop-file-utils zip unzip man-db
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg
+  emscripten chromium python3
 )
 
 missing=()
@@ -32,6 +33,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 
-# The Windows build compiles libpng and libdeflate from Debian's source packages.
-"$(dirname "${BASH_SOURCE[0]}")/fetch-libpng-source.sh"
-"$(dirname "${BASH_SOURCE[0]}")/fetch-debian-source.sh" libdeflate libdeflate
+# node and npm for the web tests: Debian's, unless a node that brings its own
+# npm is there already (Debian's npm package conflicts with such a node).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nodejs npm
+fi
+
+# puppeteer-core for the web tests, as tests/web/package-lock.json pins it;
+# it drives Debian's chromium, so no browser is downloaded.
+web_tests=$(dirname "${BASH_SOURCE[0]}")/../tests/web
+if [ ! -f "$web_tests/node_modules/puppeteer-core/package.json" ]; then
+  (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# The Windows and web builds compile libpng, zlib and libdeflate from Debian's
+# source packages.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-debian-sources.sh"

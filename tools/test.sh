@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test:
 # the unit and scenario tests, the sanitizer build, the desktop program under
-# Xvfb, the Windows program under Wine, and the release packages (label
-# "package": the Debian package installed and purged on this machine as
-# root, the Windows installer under Wine).
+# Xvfb, the Windows program under Wine, the web page in headless chromium,
+# and the release packages (label "package": the Debian package installed
+# and purged on this machine as root, the Windows installer under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,9 @@ cmake --build --preset linux -j "$jobs"
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"

@@ -3,10 +3,13 @@
 // section, and written back in canonical form with one write.
 #include "config/ini.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -201,6 +204,26 @@ std::int32_t ini_parse_int(std::string_view s) {
     return static_cast<std::int32_t>(negative ? -v : v);
 }
 
+namespace {
+
+// The library's conversion of a plain decimal number. A standard library
+// without from_chars for floats (the web build's) uses strtof, which reads
+// the same grammar in the C locale and says out of range the same way.
+std::errc to_float(const char* first, const char* last, float& value) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(first, last, value).ec;
+#else
+    const std::string text(first, last);
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str()) return std::errc::invalid_argument;
+    return errno == ERANGE ? std::errc::result_out_of_range : std::errc{};
+#endif
+}
+
+}  // namespace
+
 float ini_parse_float(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && is_space(s[i])) ++i;
@@ -241,8 +264,7 @@ float ini_parse_float(std::string_view s) {
     }
 
     float value = 0.0f;
-    const auto [ptr, ec] = std::from_chars(s.data() + start, s.data() + i, value);
-    (void)ptr;
+    const std::errc ec = to_float(s.data() + start, s.data() + i, value);
     if (ec == std::errc::result_out_of_range) {
         // Too large saturates to the largest finite float, so no infinity
         // ever reaches the callers' arithmetic; too small is zero.

@@ -201,6 +201,15 @@ void run_frame(Program& p) {
     }
 }
 
+std::int32_t next_step_wait_ms(Program& p) {
+    const ShellState& s = p.shell;
+    // With frame skipping only every second step is paced: the one whose
+    // render flag the step is about to turn on.
+    if (s.frame_skip != 0 && s.render_this_frame != 0) return 0;
+    const std::int32_t slot_ms = s.frame_skip != 0 ? kSkippingStepMs : kStepMs;
+    return slot_ms - static_cast<std::int32_t>(p.platform->clock_ms() - s.last_frame_time_ms);
+}
+
 void shut_down_program(Program& p) {
     ShellState& s = p.shell;
     release_all_textures(p);

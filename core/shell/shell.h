@@ -1,6 +1,8 @@
 // The program's lifecycle and frame loop.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/program.h"
 
 namespace cw {
@@ -19,6 +21,10 @@ void create_collections(Program& p);
 void start_program(Program& p);
 void initialise_program(Program& p);
 void run_frame(Program& p);
+// How many milliseconds the next step's pacing would wait from now; 0 or
+// less when it would not wait. A frame loop that the system drives (a
+// browser's) runs the step only once its slot has come.
+std::int32_t next_step_wait_ms(Program& p);
 void shut_down_program(Program& p);
 // Ends the platform services, then the process with p.shell.exit_code.
 [[noreturn]] void end_process(Program& p);

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/desktop/desktop_platform.h"
-#include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/x_errors.h"
+#include "platform/gl/gl_device.h"
 
 namespace cw::desktop {
 
@@ -76,6 +77,54 @@ bool choose_mode(int width, int height, int bits_per_pixel, int refresh_rate,
     return found;
 }
 
+// The GL device's context: SDL's, on the display's window.
+class SdlGlContext final : public gl::GlContext {
+public:
+    SdlGlContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    ~SdlGlContext() override {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    SdlGlContext(const SdlGlContext&) = delete;
+    SdlGlContext& operator=(const SdlGlContext&) = delete;
+
+    void make_current() override { SDL_GL_MakeCurrent(window_, context_); }
+    int drawable_height() override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return h;
+    }
+    void swap() override { SDL_GL_SwapWindow(window_); }
+    bool has_extension(const char* name) override {
+        return SDL_GL_ExtensionSupported(name) == SDL_TRUE;
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
+
+std::unique_ptr<GlDevice> create_gl_device(SDL_Window* window, int width, int height,
+                                           SwapWait wait) {
+    if (window == nullptr || width <= 0 || height <= 0) return nullptr;
+    SDL_GLContext made = SDL_GL_CreateContext(window);
+    if (made == nullptr) return nullptr;
+    auto context = std::make_unique<SdlGlContext>(window, made);
+    if (SDL_GL_MakeCurrent(window, made) != 0) return nullptr;
+    switch (wait) {
+        case SwapWait::none:
+            SDL_GL_SetSwapInterval(0);
+            break;
+        case SwapWait::vblank:
+            SDL_GL_SetSwapInterval(1);
+            break;
+        case SwapWait::adaptive:
+            if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+            break;
+    }
+    return GlDevice::create(std::move(context), &SDL_GL_GetProcAddress, width, height);
+}
+
 }  // namespace
 
 bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, SwapWait wait) {
@@ -97,7 +146,7 @@ bool DesktopPlatform::open_device(SDL_Window* window, int width, int height, Swa
     }
     if (try_gl && gl_library_ && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
         XErrorTrap trap;
-        std::unique_ptr<GlDevice> gl = GlDevice::create(window, width, height, wait);
+        std::unique_ptr<GlDevice> gl = create_gl_device(window, width, height, wait);
         if (gl && trap.caught(window)) gl.reset();
         if (gl && device_preference_ == DevicePreference::automatic &&
             is_cpu_rasteriser(gl->renderer().c_str())) {

@@ -2,7 +2,7 @@
 // Wayland) and anywhere else SDL2 runs.
 //
 // The program's window and the full-screen display are SDL windows; each
-// display gets its device: OpenGL (gl_device.h) when a context can be had
+// display gets its device: OpenGL (platform/gl) when a context can be had
 // and its renderer is not itself a CPU rasteriser, else the software device
 // streamed to the window (software_window.h). The
 // keyboard is SDL's key state translated to DirectInput scan codes, the mouse
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/desktop/device_choice.h"
-#include "platform/desktop/gl_device.h"
 #include "platform/desktop/software_window.h"
 #include "platform/desktop/x_errors.h"
+#include "platform/gl/gl_device.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -29,6 +29,15 @@ struct HostOptions;
 }
 
 namespace cw::desktop {
+
+using gl::GlDevice;
+
+// How a presented frame waits for the display.
+enum class SwapWait {
+    none,      // at once
+    vblank,    // synchronised with the vertical blank
+    adaptive,  // synchronised when on time, at once when late; vblank where unsupported
+};
 
 class DesktopPlatform final : public Platform {
 public:

@@ -153,7 +153,8 @@ QuadShape rectangle_of(const ScreenVertex* v, const StageSetup& setup, const Pix
         return QuadShape::other;
     if (setup.dst_dependent) return QuadShape::other;
 
-    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = c.y;
+    const double x1 = static_cast<double>(a.x), y1 = static_cast<double>(a.y),
+                 x2 = static_cast<double>(b.x), y2 = static_cast<double>(c.y);
     if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
         return QuadShape::invisible;
     if (x1 == x2 || y1 == y2) return QuadShape::invisible;

@@ -26,10 +26,6 @@ set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
 
-# The software device's side of the frame comparison.
-add_executable(cw-wine-fidelity ${PROJECT_SOURCE_DIR}/tests/wine/fidelity/wine_fidelity.cpp)
-target_link_libraries(cw-wine-fidelity PRIVATE cw_headless cw_test_hooks chromaweave_core
-  cw_warnings)
 
 # What the program reads in an INI file, for the settings dialog's faults.
 add_executable(cw-ini-entries ${PROJECT_SOURCE_DIR}/tests/wine/tools/ini_entries.cpp)

@@ -1,5 +1,6 @@
 // The paced frame loop: frame skipping, pacing on the wrapping millisecond
 // clock, the close box, focus loss in full screen, minimising, toggling.
+#include <algorithm>
 #include <cstdint>
 
 #include "input/input.h"
@@ -55,10 +56,13 @@ TEST_F(FrameLoopTest, PacingReleasesStepsOnTheirSlots) {
         const char* text;
         std::vector<std::uint32_t> release;  // clock after each step, from 1000
         std::vector<int> presents;           // presents in each step
+        // What next_step_wait_ms says before each step: how long its pacing
+        // will wait (a frame loop the system drives holds the step that long).
+        std::vector<std::int32_t> waits;
     } cases[] = {
-        {"FrameSkip=0\n", {1016, 1032, 1048, 1064, 1080}, {1, 1, 1, 1, 1}},
-        {"FrameSkip=1\n", {1000, 1032, 1032, 1064, 1064}, {0, 1, 0, 1, 0}},
-        {"FrameSkip=9\n", {1000, 1032, 1032, 1064, 1064}, {0, 1, 0, 1, 0}},
+        {"FrameSkip=0\n", {1016, 1032, 1048, 1064, 1080}, {1, 1, 1, 1, 1}, {16, 16, 16, 16, 16}},
+        {"FrameSkip=1\n", {1000, 1032, 1032, 1064, 1064}, {0, 1, 0, 1, 0}, {0, 32, 0, 32, 0}},
+        {"FrameSkip=9\n", {1000, 1032, 1032, 1064, 1064}, {0, 1, 0, 1, 0}, {0, 32, 0, 32, 0}},
     };
     for (const Case& k : cases) {
         FakePlatform platform;
@@ -70,8 +74,13 @@ TEST_F(FrameLoopTest, PacingReleasesStepsOnTheirSlots) {
         enter_art(program);
         for (std::size_t i = 0; i < k.release.size(); ++i) {
             platform.clear_calls();
+            const std::uint32_t before = platform.now_ms;
+            const std::int32_t wait = next_step_wait_ms(program);
+            EXPECT_EQ(wait, k.waits[i]) << k.text << " step " << i;
             run_frame(program);
             EXPECT_EQ(platform.now_ms, k.release[i]) << k.text << " step " << i;
+            EXPECT_EQ(platform.now_ms, before + static_cast<std::uint32_t>(std::max(wait, 0)))
+                << k.text << " step " << i;
             EXPECT_EQ(platform.count("present"), k.presents[i]) << k.text << " step " << i;
             EXPECT_EQ(platform.count(kRenderMark), k.presents[i]) << k.text << " step " << i;
         }

@@ -4,7 +4,11 @@
 // the headless platform.
 //
 //   cw-wine-fidelity --capture FILE.png --seed N --present S
-//                    [--tolerance T] [--min-share X] [--out PREFIX]
+//                    [--tolerance T] [--min-share X] [--out PREFIX] [--desktop WxH]
+//
+// The web tests use it the same way for the page's frames (WebGL 2 or the
+// 2D canvas), with the browser's screen as the desktop (default 1280x1024,
+// Wine's).
 //
 // Both runs read settings.ini from the current folder and use the headless
 // platform's virtual clock (on Wine through CHROMAWEAVE_TEST_VIRTUAL_CLOCK),
@@ -40,6 +44,7 @@ struct Options {
     int tolerance = 2;
     double min_share = 0.0;
     std::string out = "fidelity";
+    int desktop_width = 1280, desktop_height = 1024;
 };
 
 // The software device's frame: the program on the headless platform with
@@ -47,8 +52,8 @@ struct Options {
 // capture at the same presentation as on Wine.
 bool render_headless(const Options& o, const std::string& path, cw::PngImage& out) {
     cw::HeadlessOptions options;
-    options.desktop_width = 1280;
-    options.desktop_height = 1024;
+    options.desktop_width = o.desktop_width;
+    options.desktop_height = o.desktop_height;
     options.random_seed = o.seed;
     options.keyboard_available = true;
     options.echo_message_boxes = true;
@@ -98,7 +103,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.min_share = std::strtod(value, nullptr);
         else if (arg == "--out")
             o.out = value;
-        else
+        else if (arg == "--desktop") {
+            if (std::sscanf(value, "%dx%d", &o.desktop_width, &o.desktop_height) != 2 ||
+                o.desktop_width < 1 || o.desktop_height < 1 || o.desktop_width > 16384 ||
+                o.desktop_height > 16384)
+                return false;
+        } else
             return false;
     }
     return !o.capture.empty() && !o.out.empty() && o.present >= 1 && o.present <= 100000000 &&
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fputs(
             "usage: cw-wine-fidelity --capture FILE.png --seed N --present S "
-            "[--tolerance T] [--min-share X] [--out PREFIX]\n",
+            "[--tolerance T] [--min-share X] [--out PREFIX] [--desktop WxH]\n",
             stderr);
         return 2;
     }

@@ -2,7 +2,9 @@
 // device's results. One shader does what Direct3D 7's stage 0 and the frame
 // buffer blend do, in the same 8-bit arithmetic, and works out each pixel's
 // texel from the pixel's own integer coordinates the way the software device
-// does, so the two devices draw the same picture.
+// does, so the two devices draw the same picture. The same device draws on
+// the desktop (OpenGL 3.0, GLSL 1.30) and in a browser (WebGL 2, GLSL ES
+// 3.00); the window system's part is the backend's GlContext.
 #pragma once
 
 #include <cstdint>
@@ -11,27 +13,33 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/desktop/gl_api.h"
 #include "platform/device.h"
+#include "platform/gl/gl_api.h"
 #include "platform/soft/fixed_function.h"
 #include "platform/soft/memory_textures.h"
 
-struct SDL_Window;
+namespace cw::gl {
 
-namespace cw::desktop {
-
-// How a presented frame waits for the display.
-enum class SwapWait {
-    none,      // at once
-    vblank,    // synchronised with the vertical blank
-    adaptive,  // synchronised when on time, at once when late; vblank where unsupported
+// The window system's side of the device: a GL context on a window, current
+// while the device draws. The device owns it and ends it last.
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    virtual void make_current() = 0;
+    // The window's drawable height in pixels now; 0 when it cannot say.
+    virtual int drawable_height() = 0;
+    // Shows the back buffer.
+    virtual void swap() = 0;
+    virtual bool has_extension(const char* name) = 0;
 };
 
 class GlDevice final : public Device {
 public:
-    // Null when no context (or no usable shader) can be had on the window.
-    static std::unique_ptr<GlDevice> create(SDL_Window* window, int width, int height,
-                                            SwapWait wait);
+    // A device of width x height on the context, which is current; null when
+    // GL or a usable shader cannot be had there. `lookup` finds the entry
+    // points (see GlApi::load).
+    static std::unique_ptr<GlDevice> create(std::unique_ptr<GlContext> context, GlLookup lookup,
+                                            int width, int height);
     ~GlDevice() override;
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;
@@ -70,7 +78,7 @@ public:
     struct ShaderProgram;
 
 private:
-    GlDevice(SDL_Window* window, void* context, int width, int height);
+    GlDevice(std::unique_ptr<GlContext> context, int width, int height);
     // The variant for a set of switches, compiled on first use; null when it
     // does not compile.
     ShaderProgram* program_for(unsigned variant);
@@ -93,8 +101,7 @@ private:
                      const fixed_function::PixelRect& pixels);
     void submit(const float* positions, int vertex_count);
 
-    SDL_Window* window_;
-    void* context_;
+    std::unique_ptr<GlContext> context_;
     GlApi gl_;
     std::string renderer_;
     int width_, height_;
@@ -126,4 +133,4 @@ private:
     std::vector<fixed_function::AxisTap> taps_;
 };
 
-}  // namespace cw::desktop
+}  // namespace cw::gl

@@ -1,14 +1,13 @@
-#include "platform/desktop/gl_device.h"
-
-#include <SDL.h>
+#include "platform/gl/gl_device.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
-namespace cw::desktop {
+namespace cw::gl {
 
 using namespace fixed_function;
 
@@ -43,7 +42,27 @@ enum OutputMode : int {
     kPremultipliedAlpha = 2  // source term exact, destination factor from alpha or constant
 };
 
-const char* const kVertexShader = R"(#version 130
+// The lines where the two shading languages differ: the version, and ES's
+// precisions (everything here is exact integer arithmetic in floats, so
+// highp throughout).
+const char* const kShaderHeader = kOpenGlEs ? "#version 300 es\n"
+                                              "precision highp float;\n"
+                                              "precision highp int;\n"
+                                              "precision highp sampler2D;\n"
+                                              "precision highp isampler2D;\n"
+                                            : "#version 130\n";
+
+// ES has no BGRA texel order for uploads: the texels go up as they lie in
+// memory and the shader reads them with red and blue swapped.
+#ifdef __EMSCRIPTEN__
+constexpr GLenum kTexelOrder = GL_RGBA;
+constexpr GLenum kSecondSourceColour = GL_ONE;  // never asked for: no dual-source blending
+#else
+constexpr GLenum kTexelOrder = GL_BGRA;
+constexpr GLenum kSecondSourceColour = GL_SRC1_COLOR;
+#endif
+
+const char* const kVertexShader = R"(
 in vec2 position;
 uniform vec2 target_size;
 // Back-buffer pixels, y down, into clip space of a viewport covering the
@@ -121,7 +140,11 @@ int address_of(int i, int size, int mode_) {
 #endif
 
 vec4 fetch(int i, int j) {
+#ifdef SWAPPED_TEXELS
+    return floor(texelFetch(tex, ivec2(i, j), 0).bgra * 255.0 + 0.5);
+#else
     return floor(texelFetch(tex, ivec2(i, j), 0) * 255.0 + 0.5);
+#endif
 }
 
 bool is_keyed(vec4 t) {
@@ -262,23 +285,16 @@ struct GlDevice::Pipeline : StageSetup {
     const SoftwareTexture* surface = nullptr;
 };
 
-std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window, int width, int height,
-                                           SwapWait wait) {
-    if (window == nullptr || width <= 0 || height <= 0) return nullptr;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr) return nullptr;
-    if (SDL_GL_MakeCurrent(window, context) != 0) {
-        SDL_GL_DeleteContext(context);
-        return nullptr;
-    }
+std::unique_ptr<GlDevice> GlDevice::create(std::unique_ptr<GlContext> context, GlLookup lookup,
+                                           int width, int height) {
+    if (!context || width <= 0 || height <= 0) return nullptr;
     std::unique_ptr<GlDevice> device;
     try {
-        device.reset(new GlDevice(window, context, width, height));
+        device.reset(new GlDevice(std::move(context), width, height));
     } catch (const std::bad_alloc&) {
-        SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    if (!device->gl_.load()) return nullptr;
+    if (!device->gl_.load(lookup)) return nullptr;
     const GlApi& gl = device->gl_;
     if (const GLubyte* renderer = gl.glGetString(GL_RENDERER); renderer != nullptr)
         device->renderer_ = reinterpret_cast<const char*>(renderer);
@@ -299,22 +315,10 @@ std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window, int width, int he
     // factor that is not the colour written; without it the colour blend
     // leaves the rounding to the blender.
     device->dual_source_ =
-        SDL_GL_ExtensionSupported("GL_ARB_blend_func_extended") == SDL_TRUE &&
+        device->context_->has_extension("GL_ARB_blend_func_extended") &&
         device->gl_.glBindFragDataLocationIndexed != nullptr &&
         device->program_for(kVariantTextured | kVariantKeyed | kVariantClamped |
                             (kPremultipliedDual << kVariantModeShift)) != nullptr;
-
-    switch (wait) {
-        case SwapWait::none:
-            SDL_GL_SetSwapInterval(0);
-            break;
-        case SwapWait::vblank:
-            SDL_GL_SetSwapInterval(1);
-            break;
-        case SwapWait::adaptive:
-            if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-            break;
-    }
 
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->max_texture_size_);
     gl.glDisable(GL_DEPTH_TEST);
@@ -330,12 +334,12 @@ std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window, int width, int he
     return device;
 }
 
-GlDevice::GlDevice(SDL_Window* window, void* context, int width, int height)
-    : window_(window), context_(context), width_(width), height_(height) {}
+GlDevice::GlDevice(std::unique_ptr<GlContext> context, int width, int height)
+    : context_(std::move(context)), width_(width), height_(height) {}
 
 GlDevice::~GlDevice() {
     texture_.reset();
-    SDL_GL_MakeCurrent(window_, context_);
+    context_->make_current();
     if (gl_.glDeleteTextures != nullptr) {
         for (auto& [key, entry] : cache_) gl_.glDeleteTextures(1, &entry.name);
         if (taps_texture_ != 0) gl_.glDeleteTextures(1, &taps_texture_);
@@ -344,8 +348,7 @@ GlDevice::~GlDevice() {
         for (auto& [variant, program] : programs_)
             if (program) gl_.glDeleteProgram(program->id);
     }
-    SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_GL_DeleteContext(context_);
+    context_.reset();
 }
 
 GlDevice::ShaderProgram* GlDevice::program_for(unsigned variant) {
@@ -368,7 +371,8 @@ GlDevice::ShaderProgram* GlDevice::program_for(unsigned variant) {
         return shader;
     };
     const unsigned mode = variant >> kVariantModeShift;
-    std::string fragment = "#version 130\n";
+    std::string fragment = kShaderHeader;
+    if (kOpenGlEs) fragment += "#define SWAPPED_TEXELS 1\n";
     if ((variant & kVariantTextured) != 0) fragment += "#define TEXTURED 1\n";
     if ((variant & kVariantFiltered) != 0) fragment += "#define FILTERED 1\n";
     if ((variant & kVariantKeyed) != 0) fragment += "#define KEYED 1\n";
@@ -377,7 +381,7 @@ GlDevice::ShaderProgram* GlDevice::program_for(unsigned variant) {
     if ((variant & kVariantTabled) != 0) fragment += "#define TABLED 1\n";
     fragment += "#define MODE " + std::to_string(mode) + "\n";
     fragment += kFragmentShader;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint vs = compile(GL_VERTEX_SHADER, std::string(kShaderHeader) + kVertexShader);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0) {
         if (vs != 0) gl.glDeleteShader(vs);
@@ -507,8 +511,7 @@ GlDevice::Clip GlDevice::clip_rect() const { return viewport_pixels(viewport_, w
 // top, and a drawable of another height (a window the desktop made smaller)
 // must not move the picture.
 int GlDevice::frame_top() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    int h = context_->drawable_height();
     if (h <= 0) h = height_;
     if (h != frame_top_) {
         frame_top_ = h;
@@ -541,7 +544,7 @@ void GlDevice::fill(std::uint32_t rgb) {
     gl_.glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GlDevice::present() { SDL_GL_SwapWindow(window_); }
+void GlDevice::present() { context_->swap(); }
 
 bool GlDevice::read_back(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     const int top = frame_top();
@@ -551,13 +554,19 @@ bool GlDevice::read_back(std::vector<std::uint32_t>& pixels, int& width, int& he
     const auto h = static_cast<std::size_t>(height_);
     scratch_.assign(w * h, 0u);
     gl_.glReadBuffer(GL_BACK);
-    gl_.glReadPixels(0, top - height_, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
+    gl_.glReadPixels(0, top - height_, width_, height_, kTexelOrder, GL_UNSIGNED_BYTE,
+                     scratch_.data());
     pixels.resize(w * h);
     // GL hands the rows bottom first.
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint32_t* src = scratch_.data() + (h - 1 - y) * w;
         std::uint32_t* dst = pixels.data() + y * w;
-        for (std::size_t x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint32_t texel = src[x];
+            dst[x] = kOpenGlEs
+                         ? ((texel & 0xFFu) << 16) | (texel & 0xFF00u) | ((texel >> 16) & 0xFFu)
+                         : texel & 0x00FFFFFFu;
+        }
     }
     return true;
 }
@@ -630,8 +639,8 @@ bool GlDevice::bind_texture(const SoftwareTexture* surface) {
     if (it->second.version != surface->version) {
         // X8R8G8B8 in memory is B, G, R, X bytes: GL's BGRA order. The top
         // byte goes up as it is; the shader decides what it means.
-        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, surface->width, surface->height, 0, GL_BGRA,
-                         GL_UNSIGNED_BYTE, surface->texels.data());
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, surface->width, surface->height, 0,
+                         kTexelOrder, GL_UNSIGNED_BYTE, surface->texels.data());
         it->second.version = surface->version;
     }
     return true;
@@ -660,7 +669,7 @@ unsigned GlDevice::prepare(const Pipeline& pipe) {
         } else if (dual_source_) {
             mode = kPremultipliedDual;
             src = GL_ONE;
-            dst = GL_SRC1_COLOR;
+            dst = kSecondSourceColour;
         }
     }
     if (!pipe.blending || (src == GL_ONE && dst == GL_ZERO)) {
@@ -844,4 +853,4 @@ void GlDevice::draw_triangle(const Pipeline& pipe, unsigned variant, const Scree
     submit(positions, 3);
 }
 
-}  // namespace cw::desktop
+}  // namespace cw::gl

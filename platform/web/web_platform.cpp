@@ -1,0 +1,125 @@
+// Services of the web platform that are not the display, input or files: start
+// and end, the desktop (the screen), the clock, the cursor, the message line,
+// the seed and the window (the page itself).
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/gl/gl_device.h"
+#include "platform/key_positions.h"
+#include "platform/splitmix64.h"
+
+namespace cw::web {
+
+namespace {
+
+EM_JS(void, cw_js_start, (), { CW.start({}); });
+EM_JS(void, cw_js_add_code, (const char* code, int dik), { CW.codes[UTF8ToString(code)] = dik; });
+EM_JS(double, cw_js_now, (), { return performance.now(); });
+EM_JS(void, cw_js_screen_size, (int* width, int* height), {
+    var size = CW.screenSize();
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+});
+EM_JS(void, cw_js_cursor, (int visible), { CW.stage.style.cursor = visible ? "" : "none"; });
+EM_JS(void, cw_js_say, (const char* text), { CW.say(UTF8ToString(text)); });
+EM_JS(void, cw_js_ended, (int code), { CW.ended(code); });
+EM_JS(void, cw_js_random, (std::uint32_t * words), {
+    var a = new Uint32Array(2);
+    crypto.getRandomValues(a);
+    HEAPU32[words >> 2] = a[0];
+    HEAPU32[(words >> 2) + 1] = a[1];
+});
+EM_JS(int, cw_js_page_visible, (), { return document.hidden ? 0 : 1; });
+
+}  // namespace
+
+WebPlatform::WebPlatform() = default;
+
+WebPlatform::~WebPlatform() {
+    if (started_) end_services();
+}
+
+const char* WebPlatform::engine_name() const {
+    return gl_ ? "WebGL 2" : software_ ? "2D canvas" : "";
+}
+
+void WebPlatform::start_services() {
+    if (started_) return;
+    started_ = true;
+    cw_js_start();
+    for (const KeyPosition& key : kKeyPositions)
+        if (key.code != nullptr) cw_js_add_code(key.code, key.dik);
+}
+
+void WebPlatform::end_services() {
+    if (!started_) return;
+    display_close();
+    window_close();
+    for (PlatformFile* file : std::set<PlatformFile*>(files_)) file_close(file);
+    started_ = false;
+}
+
+// The page stays; the program in it ends, and the page says so.
+void WebPlatform::exit_process(int code) {
+    cw_js_ended(code);
+    throw ProcessExit{code};
+}
+
+void WebPlatform::desktop_size(int& width, int& height) { cw_js_screen_size(&width, &height); }
+
+// A browser has no desktop composition to switch.
+bool WebPlatform::composition_load() { return false; }
+bool WebPlatform::composition_has_switch() { return false; }
+void WebPlatform::composition_enable(bool) {}
+void WebPlatform::composition_free() {}
+
+// ---------------------------------------------------------------------------
+// A sleep inside a step cannot block the page: it moves the program's clock
+// on instead, and the frame loop holds the next step until real time has
+// caught up (ahead_ms).
+double WebPlatform::now_ms() { return std::max(cw_js_now(), sleep_until_ms_); }
+
+double WebPlatform::ahead_ms() { return sleep_until_ms_ - cw_js_now(); }
+
+std::uint32_t WebPlatform::clock_ms() {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now_ms()));
+}
+
+void WebPlatform::sleep_ms(std::uint32_t ms) { sleep_until_ms_ = now_ms() + ms; }
+
+std::uint64_t WebPlatform::counter_now() { return static_cast<std::uint64_t>(now_ms() * 1000.0); }
+
+std::uint64_t WebPlatform::counter_frequency() { return 1000000; }
+
+void WebPlatform::timer_begin_period(std::uint32_t) {}
+void WebPlatform::timer_end_period(std::uint32_t) {}
+
+// ---------------------------------------------------------------------------
+int WebPlatform::cursor_show(bool show) {
+    cursor_counter_ += show ? 1 : -1;
+    if (started_) cw_js_cursor(cursor_counter_ >= 0 ? 1 : 0);
+    return cursor_counter_;
+}
+
+void WebPlatform::message_box(const char*, const char* text) { cw_js_say(text); }
+
+std::uint64_t WebPlatform::random_seed() {
+    std::uint32_t words[2] = {0, 0};
+    cw_js_random(words);
+    return mix64((std::uint64_t{words[0]} << 32) ^ words[1] ^
+                 static_cast<std::uint64_t>(cw_js_now() * 1000.0));
+}
+
+// ---------------------------------------------------------------------------
+// The program's window is the page: it has no frame, no title of its own (the
+// page's is Chromaweave) and no close box.
+void WebPlatform::window_open(int, int, const char*) { window_ = true; }
+void WebPlatform::window_close() { window_ = false; }
+int WebPlatform::window_fetch_event() { return 0; }
+bool WebPlatform::window_is_foreground() { return window_ && cw_js_page_visible() != 0; }
+
+}  // namespace cw::web

@@ -1,0 +1,105 @@
+// What the web tests share: a copy of the site served by Python's
+// http.server on 127.0.0.1 (a free port), and Debian's chromium, headless,
+// driven by puppeteer-core. Both are ended when the run ends, failed or not.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const cleanups = [];
+export function onCleanup(fn) { cleanups.push(fn); }
+export async function cleanUp() {
+  while (cleanups.length) {
+    try { await cleanups.pop()(); } catch { /* already gone */ }
+  }
+}
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, async () => { await cleanUp(); process.exit(1); });
+}
+
+export function scratch(name) {
+  const dir = mkdtempSync(join(tmpdir(), `cw-web-${name}-`));
+  onCleanup(() => rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// The served root: build/web's site/ and test-site/ copied side by side, so
+// that a test may put a settings.ini beside a page.
+export function servedRoot(buildDir) {
+  const root = scratch('root');
+  cpSync(join(buildDir, 'site'), join(root, 'site'), { recursive: true });
+  cpSync(join(buildDir, 'test-site'), join(root, 'test'), { recursive: true });
+  return root;
+}
+
+export async function serve(root) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+    '--directory', root], { stdio: ['ignore', 'pipe', 'pipe'] });
+  onCleanup(() => server.kill('SIGTERM'));
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('http.server did not start')), 10000);
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /port (\d+)/.exec(text);
+      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+    });
+    server.on('exit', (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+  server.stderr.resume();  // the request log
+  return `http://127.0.0.1:${port}`;
+}
+
+// CW_CHROMIUM, else chromium on PATH.
+export function chromiumPath() {
+  if (process.env.CW_CHROMIUM) return process.env.CW_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      try {
+        accessSync(path, constants.X_OK);
+        return path;
+      } catch { /* the next one */ }
+    }
+  }
+  throw new Error('no chromium on PATH (tools/install-deps.sh installs it); or set CW_CHROMIUM');
+}
+
+// Debian's chromium, headless, WebGL 2 over SwiftShader; `extra` adds flags
+// (--disable-3d-apis: no WebGL at all).
+export async function launch(extra = [], size = [1280, 720], protocolTimeout = 120000) {
+  const args = [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-quic', `--window-size=${size[0]},${size[1]}`, ...extra];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(), headless: true, args,
+    userDataDir: scratch('profile'), defaultViewport: null,
+    protocolTimeout,
+  });
+  onCleanup(() => browser.close());
+  return browser;
+}
+
+// A page with its console and errors collected.
+export async function open(browser, url) {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push({ type: m.type(), text: m.text(), url: m.location()?.url || '' }));
+  page.on('pageerror', (e) => log.push({ type: 'pageerror', text: String(e), url: '' }));
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, log };
+}
+
+// Console lines that are errors or warnings of ours. A missing settings.ini
+// is the server's 404, which the browser logs on the page's behalf.
+export function complaints(log) {
+  return log.filter((m) => (m.type === 'error' || m.type === 'warn' || m.type === 'warning' ||
+      m.type === 'pageerror') && !/settings\.ini/.test(m.url));
+}
+
+export async function waitFor(page, fn, timeout = 30000, ...args) {
+  await page.waitForFunction(fn, { timeout, polling: 50 }, ...args);
+}
