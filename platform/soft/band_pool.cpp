@@ -52,15 +52,15 @@ int band_threads_for(int width, int height, const char* setting) {
         if (end != setting && *end == '\0' && asked >= 1)
             return static_cast<int>(std::min<long>(asked, BandPool::kMaxThreads));
     }
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;  // no threads in a build without them
-#else
     const long pixels = static_cast<long>(std::max(width, 0)) * std::max(height, 0);
     if (pixels < kThreadedPixels) return 1;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    const long cores = 1;  // no threads in a build without them
+#else
     const long cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
     return static_cast<int>(
         std::clamp(pixels / kPixelsPerThread, 1L, std::min<long>(cores, kMostChosen)));
-#endif
 }
 
 int band_threads(int width, int height) {
