@@ -34,6 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# MP4 and WebM from chromaweave-render (tools/render/CMakeLists.txt).
+if(CW_RENDER_RECOMMENDS)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CW_RENDER_RECOMMENDS}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ambient art of layered 16-colour images
 Chromaweave shows an ever-changing picture from the moment it starts:

@@ -6,10 +6,15 @@
 #include <vector>
 
 #if defined(CW_HAVE_FFMPEG)
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/opt.h>
+#include <libavutil/version.h>
 }
 #endif
 
@@ -38,6 +43,72 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const VideoSettings&, std::stri
 #else
 
 namespace {
+
+// FFmpeg's libraries are loaded when a video file is asked for, not linked:
+// with what they bring along they are over a hundred shared libraries, which
+// took two thirds of the tool's start-up (about 40 of 60 ms) for the many runs
+// that write no video. The pointers below hide the libraries' functions in
+// this namespace, so the code reads as if they were linked.
+#define CW_FFMPEG_FUNCTIONS(X)                  \
+    X(avutil, av_strerror)                      \
+    X(avutil, av_dict_set)                      \
+    X(avutil, av_dict_set_int)                  \
+    X(avutil, av_dict_free)                     \
+    X(avutil, av_log_set_level)                 \
+    X(avutil, av_frame_alloc)                   \
+    X(avutil, av_frame_free)                    \
+    X(avutil, av_frame_get_buffer)              \
+    X(avutil, av_frame_make_writable)           \
+    X(avcodec, avcodec_find_encoder_by_name)    \
+    X(avcodec, avcodec_alloc_context3)          \
+    X(avcodec, avcodec_free_context)            \
+    X(avcodec, avcodec_open2)                   \
+    X(avcodec, avcodec_parameters_from_context) \
+    X(avcodec, avcodec_send_frame)              \
+    X(avcodec, avcodec_receive_packet)          \
+    X(avcodec, av_packet_alloc)                 \
+    X(avcodec, av_packet_free)                  \
+    X(avcodec, av_packet_rescale_ts)            \
+    X(avformat, avformat_alloc_output_context2) \
+    X(avformat, avformat_new_stream)            \
+    X(avformat, avformat_write_header)          \
+    X(avformat, avformat_free_context)          \
+    X(avformat, avio_open)                      \
+    X(avformat, avio_closep)                    \
+    X(avformat, av_interleaved_write_frame)     \
+    X(avformat, av_write_trailer)
+
+#define CW_FFMPEG_POINTER(library, function) decltype(&::function) function = nullptr;
+CW_FFMPEG_FUNCTIONS(CW_FFMPEG_POINTER)
+#undef CW_FFMPEG_POINTER
+
+// The libraries of the major versions this tool was compiled against, by
+// their sonames: another major version has another interface.
+constexpr const char* kAvutil = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+constexpr const char* kAvcodec = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char* kAvformat = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+
+// Loads the libraries once; empty when every function was found, else why not.
+const std::string& load_ffmpeg() {
+    static const std::string problem = []() -> std::string {
+        void* avutil = dlopen(kAvutil, RTLD_NOW | RTLD_LOCAL);
+        void* avcodec = avutil ? dlopen(kAvcodec, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        void* avformat = avcodec ? dlopen(kAvformat, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        if (avformat == nullptr) {
+            const char* why = dlerror();
+            return std::string("FFmpeg's libraries (") + kAvutil + ", " + kAvcodec + ", " +
+                   kAvformat + ") cannot be loaded: " + (why ? why : "not found") +
+                   "; write Y4M with --out NAME.y4m and convert it";
+        }
+#define CW_FFMPEG_LOOK_UP(library, function)                                    \
+    function = reinterpret_cast<decltype(function)>(dlsym(library, #function)); \
+    if (function == nullptr) return std::string("FFmpeg's ") + #library + " has no " #function;
+        CW_FFMPEG_FUNCTIONS(CW_FFMPEG_LOOK_UP)
+#undef CW_FFMPEG_LOOK_UP
+        return {};
+    }();
+    return problem;
+}
 
 std::string av_message(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -243,10 +314,14 @@ public:
 
 }  // namespace
 
-bool VideoEncoder::available() { return true; }
+bool VideoEncoder::available() { return load_ffmpeg().empty(); }
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(const VideoSettings& settings,
                                                  std::string& error) {
+    if (!load_ffmpeg().empty()) {
+        error = load_ffmpeg();
+        return nullptr;
+    }
     av_log_set_level(AV_LOG_ERROR);
     // SVT-AV1 writes its banner straight to standard error unless told not to.
     setenv("SVT_LOG", "1", 0);

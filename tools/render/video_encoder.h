@@ -28,7 +28,7 @@ public:
     // Null, with `error` set to one line, when the file or the encoder
     // cannot be had.
     static std::unique_ptr<VideoEncoder> open(const VideoSettings& settings, std::string& error);
-    // True when this build has FFmpeg's libraries.
+    // True when this build knows FFmpeg's libraries and they can be loaded.
     static bool available();
 
     virtual bool write(const Yuv420Picture& picture) = 0;
