@@ -54,8 +54,13 @@ async function pageStep(browser, base) {
 function nativeStep(dir, kernels) {
   writeFileSync(join(dir, 'settings.ini'), 'Windowed = 0\r\nFrameSkip = 0\r\n');
   const t0 = process.hrtime.bigint();
-  const run = spawnSync(render, ['--quiet', '--seed', '1', '--steps', String(steps), '--desktop', '1920x1080'],
-    { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels } });
+  // The tool draws only the frames it writes: every frame goes to /dev/null
+  // as Y4M, which adds its conversion to Y'CbCr (about 1.3 ms a frame here),
+  // drawn on one thread, as the page has no other.
+  const args = ['--quiet', '--seed', '1', '--steps', String(steps), '--desktop', '1920x1080',
+    '--every', '1', '--y4m', '/dev/null', '--jobs', '1'];
+  const run = spawnSync(render, args,
+    { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels, CHROMAWEAVE_THREADS: '1' } });
   const t1 = process.hrtime.bigint();
   if (run.status !== 0) throw new Error(`chromaweave-render ended with ${run.status}`);
   return Number(t1 - t0) / 1e6 / steps;
