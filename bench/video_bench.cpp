@@ -36,14 +36,14 @@ void BM_video_convert(benchmark::State& state) {
     const cw::FrameView frame = scene.platform().back_buffer();
     Yuv420Picture picture;
     picture.resize(w, h);
-    std::unique_ptr<cw::render_tool::TaskGroup> group;
-    if (threads > 1) group = std::make_unique<cw::render_tool::TaskGroup>(threads);
+    std::unique_ptr<cw::BandPool> pool;
+    if (threads > 1) pool = std::make_unique<cw::BandPool>(threads);
     for (auto _ : state) {
         if (threads == 0)
             cw::render_tool::convert_block_rows_reference(frame, w, h, picture.planes(), 0,
                                                           (h + 1) / 2);
         else
-            cw::render_tool::convert_frame(frame, w, h, picture.planes(), group.get());
+            cw::render_tool::convert_frame(frame, w, h, picture.planes(), pool.get());
         benchmark::DoNotOptimize(picture.bytes.data());
         benchmark::ClobberMemory();
     }

@@ -411,7 +411,7 @@ TEST(RenderToolYuv, FastConversionIsTheReferenceByteForByte) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::uint32_t>(state >> 32);
     };
-    cw::render_tool::TaskGroup group(3);
+    cw::BandPool pool(3);
     const std::pair<int, int> sizes[] = {{1, 1},  {2, 2},   {3, 5},   {17, 9},
                                          {33, 2}, {64, 36}, {161, 91}};
     for (const auto& [w, h] : sizes) {
@@ -439,7 +439,7 @@ TEST(RenderToolYuv, FastConversionIsTheReferenceByteForByte) {
         cw::render_tool::convert_block_rows_reference(frame, w, h, planes(expected), 0,
                                                       (h + 1) / 2);
         cw::render_tool::convert_block_rows(frame, w, h, planes(fast), 0, (h + 1) / 2);
-        cw::render_tool::convert_frame(frame, w, h, planes(threaded), &group);
+        cw::render_tool::convert_frame(frame, w, h, planes(threaded), &pool);
         EXPECT_TRUE(fast == expected) << w << "x" << h;
         EXPECT_TRUE(threaded == expected) << w << "x" << h;
     }

@@ -132,11 +132,11 @@ int hardware_threads() {
 class Outputs {
 public:
     Outputs(const RenderOptions& o, std::FILE* y4m_file, int rate_num, int rate_den,
-            cw::render_tool::TaskGroup* group)
+            cw::BandPool* pool)
         : o_(o),
-          y4m_(y4m_file, rate_num, rate_den, group),
+          y4m_(y4m_file, rate_num, rate_den, pool),
           y4m_file_(y4m_file),
-          group_(group),
+          pool_(pool),
           rate_num_(rate_num),
           rate_den_(rate_den) {}
 
@@ -157,7 +157,7 @@ public:
         if (converted == nullptr) {
             scratch_.resize(frame.width, frame.height);
             cw::render_tool::convert_frame(frame, frame.width, frame.height, scratch_.planes(),
-                                           group_);
+                                           pool_);
             converted = &scratch_;
         }
         if (y4m_file_ != nullptr && !y4m_.write(*converted)) {
@@ -203,7 +203,7 @@ private:
     const RenderOptions& o_;
     cw::render_tool::Y4mWriter y4m_;
     std::FILE* y4m_file_;
-    cw::render_tool::TaskGroup* group_;
+    cw::BandPool* pool_;
     int rate_num_, rate_den_;
     Yuv420Picture scratch_;
     std::unique_ptr<cw::render_tool::VideoEncoder> encoder_;
@@ -312,10 +312,10 @@ int main(int argc, char** argv) {
     const int most = o.video_path.empty() ? 8 : 2;
     const int jobs = o.jobs > 0 ? o.jobs : several_frames ? std::min(hardware_threads(), most) : 1;
     // One thread draws: the conversion is shared out instead.
-    std::unique_ptr<cw::render_tool::TaskGroup> group;
+    std::unique_ptr<cw::BandPool> converters;
     if (jobs == 1 && (y4m_file || !o.video_path.empty()))
-        group = std::make_unique<cw::render_tool::TaskGroup>(std::min(hardware_threads(), 4));
-    Outputs outputs(o, y4m_file, rate_num, rate_den, group.get());
+        converters = std::make_unique<cw::BandPool>(std::min(hardware_threads(), 4));
+    Outputs outputs(o, y4m_file, rate_num, rate_den, converters.get());
 
     // Frames to write, in order: the step and the picture it shows (its
     // number in the pool; -1 for the display's black before any picture).

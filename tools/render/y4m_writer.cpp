@@ -18,8 +18,8 @@ Yuv420Planes Yuv420Picture::planes() {
     return Yuv420Planes{y, y + luma, y + luma + chroma, width, (width + 1) / 2};
 }
 
-Y4mWriter::Y4mWriter(std::FILE* file, int rate_num, int rate_den, TaskGroup* group)
-    : file_(file), rate_num_(rate_num), rate_den_(rate_den), group_(group) {}
+Y4mWriter::Y4mWriter(std::FILE* file, int rate_num, int rate_den, BandPool* pool)
+    : file_(file), rate_num_(rate_num), rate_den_(rate_den), pool_(pool) {}
 
 bool Y4mWriter::header(int width, int height) {
     if (width_ != 0) return true;
@@ -32,7 +32,7 @@ bool Y4mWriter::header(int width, int height) {
 bool Y4mWriter::write(const FrameView& frame) {
     if (!header(frame.width, frame.height)) return false;
     picture_.resize(width_, height_);
-    convert_frame(frame, width_, height_, picture_.planes(), group_);
+    convert_frame(frame, width_, height_, picture_.planes(), pool_);
     return write(picture_);
 }
 

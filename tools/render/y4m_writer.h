@@ -23,8 +23,8 @@ struct Yuv420Picture {
 class Y4mWriter {
 public:
     // `file` stays owned by the caller. The frame rate is rate_num / rate_den.
-    // The conversion is shared out over `group` when there is one.
-    Y4mWriter(std::FILE* file, int rate_num, int rate_den, TaskGroup* group = nullptr);
+    // The conversion is shared out over `pool` when there is one.
+    Y4mWriter(std::FILE* file, int rate_num, int rate_den, BandPool* pool = nullptr);
     // Writes one frame; the first fixes the stream's size, later frames of
     // another size are cropped or padded with black to it.
     bool write(const FrameView& frame);
@@ -35,7 +35,7 @@ private:
     bool header(int width, int height);
     std::FILE* file_;
     int rate_num_, rate_den_;
-    TaskGroup* group_;
+    BandPool* pool_;
     int width_ = 0, height_ = 0;
     Yuv420Picture picture_;
 };

@@ -189,75 +189,27 @@ void convert_block_rows(const FrameView& frame, int width, int height, const Yuv
     }
 }
 
-TaskGroup::TaskGroup(int threads) {
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
-}
-
-TaskGroup::~TaskGroup() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
-}
-
-void TaskGroup::run(int count, const std::function<void(int)>& task) {
-    if (workers_.empty() || count <= 1) {
-        for (int i = 0; i < count; ++i) task(i);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_ = 0;
-    finished_ = 0;
-    ++generation_;
-    wake_.notify_all();
-    while (next_ < count_) {
-        const int i = next_++;
-        lock.unlock();
-        task(i);
-        lock.lock();
-        ++finished_;
-    }
-    done_.wait(lock, [this] { return finished_ == count_; });
-    task_ = nullptr;
-}
-
-void TaskGroup::work() {
-    std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (generation_ != seen && next_ < count_); });
-        if (stop_) return;
-        seen = generation_;
-        while (task_ != nullptr && next_ < count_) {
-            const int i = next_++;
-            const std::function<void(int)>& task = *task_;
-            lock.unlock();
-            task(i);
-            lock.lock();
-            if (++finished_ == count_) done_.notify_all();
-        }
-    }
-}
-
 void convert_frame(const FrameView& frame, int width, int height, const Yuv420Planes& out,
-                   TaskGroup* group) {
+                   BandPool* pool) {
     const int block_rows = (height + 1) / 2;
-    const int threads = group != nullptr ? group->threads() : 1;
-    if (threads <= 1) {
+    if (pool == nullptr) {
         convert_block_rows(frame, width, height, out, 0, block_rows);
         return;
     }
-    // A few pieces per thread even out the ones a busy core holds up.
-    const int pieces = std::min(block_rows, threads * 4);
-    group->run(pieces, [&](int i) {
-        const int first = static_cast<int>(static_cast<long long>(block_rows) * i / pieces);
-        const int end = static_cast<int>(static_cast<long long>(block_rows) * (i + 1) / pieces);
-        convert_block_rows(frame, width, height, out, first, end);
-    });
+    struct Job {
+        const FrameView& frame;
+        int width, height;
+        const Yuv420Planes& out;
+    } job{frame, width, height, out};
+    // A few chunks per thread even out the ones a busy core holds up.
+    const int chunk = std::max(1, block_rows / (pool->threads() * 4));
+    pool->run(
+        block_rows, chunk,
+        [](void* context, int, int begin, int end) {
+            const Job& j = *static_cast<const Job*>(context);
+            convert_block_rows(j.frame, j.width, j.height, j.out, begin, end);
+        },
+        &job);
 }
 
 }  // namespace cw::render_tool

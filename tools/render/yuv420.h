@@ -3,14 +3,10 @@
 // the planes of the Y4M stream and of the video encoders.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
+#include "platform/soft/band_pool.h"
 #include "platform/soft/frame_view.h"
 
 namespace cw::render_tool {
@@ -32,33 +28,9 @@ void convert_block_rows(const FrameView& frame, int width, int height, const Yuv
 void convert_block_rows_reference(const FrameView& frame, int width, int height,
                                   const Yuv420Planes& out, int first, int end);
 
-// A few threads kept for the life of the object that run the pieces of one
-// job together with the caller; none for threads <= 1.
-class TaskGroup {
-public:
-    explicit TaskGroup(int threads);
-    ~TaskGroup();
-    TaskGroup(const TaskGroup&) = delete;
-    TaskGroup& operator=(const TaskGroup&) = delete;
-
-    int threads() const { return static_cast<int>(workers_.size()) + 1; }
-    // Runs task(0) ... task(count - 1), spread over the threads, and returns
-    // when all are done.
-    void run(int count, const std::function<void(int)>& task);
-
-private:
-    void work();
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(int)>* task_ = nullptr;
-    int count_ = 0, next_ = 0, finished_ = 0;
-    std::uint64_t generation_ = 0;
-    bool stop_ = false;
-};
-
-// A whole frame's conversion, its block rows shared out over a TaskGroup.
+// A whole frame's conversion, its block rows shared out over `pool`'s
+// threads when there is a pool.
 void convert_frame(const FrameView& frame, int width, int height, const Yuv420Planes& out,
-                   TaskGroup* group);
+                   BandPool* pool);
 
 }  // namespace cw::render_tool
