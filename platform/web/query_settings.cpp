@@ -36,7 +36,10 @@ std::string decode(std::string_view text) {
 bool ends_line(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 bool usable_name(const std::string& name) {
-    std::size_t first = 0;
+    // A name that starts the document with the bytes of a byte-order mark
+    // loses them to the reader, which then classifies what follows: the
+    // mark is passed over here too, wherever the name stands.
+    std::size_t first = name.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (first < name.size() && (name[first] == ' ' || name[first] == '\t')) ++first;
     if (first == name.size() || name[first] == '[' || name[first] == ';') return false;
     for (char c : name)
