@@ -139,6 +139,8 @@ TEST(RenderToolOptions, ChoosesFramesAndNamesThem) {
     EXPECT_EQ(cw::render_tool::frame_path("out/f%04d.png", 7), "out/f0007.png");
     EXPECT_EQ(cw::render_tool::frame_path("f%d.png", 1234), "f1234.png");
     EXPECT_EQ(cw::render_tool::frame_path("plain.png", 3), "plain.png");
+    // The widest placeholder: every step's name still its own.
+    EXPECT_EQ(cw::render_tool::frame_path("f%099d.png", 12), "f" + std::string(97, '0') + "12.png");
 }
 
 // Runs the tool in a fresh folder holding the given settings.ini.
