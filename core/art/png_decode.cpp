@@ -228,8 +228,8 @@ TextureHandle decode_to_texture(Device& device, int number, const ImageData& ima
     if (ok && !job.use_alpha) {
         device.texture_set_colour_key(
             texture, job.converter.packer.pack(static_cast<std::uint8_t>(colour_key_rgb >> 16),
-                                     static_cast<std::uint8_t>(colour_key_rgb >> 8),
-                                     static_cast<std::uint8_t>(colour_key_rgb), 0));
+                                               static_cast<std::uint8_t>(colour_key_rgb >> 8),
+                                               static_cast<std::uint8_t>(colour_key_rgb), 0));
     }
     if (!ok && created) device.texture_free(number);
 

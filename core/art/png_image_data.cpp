@@ -97,8 +97,8 @@ bool image_data_spans(const PaletteRows& image, Span (&spans)[kMaxSpans], int& s
         spans[span_count++] = Span{data + at + 8, length};
         at += 12 + std::size_t{length};
     }
-    return at + 12 <= size && be32(data + at) == 0 &&
-           std::memcmp(data + at + 4, "IEND", 4) == 0 && chunk_crc_ok(data + at, 0);
+    return at + 12 <= size && be32(data + at) == 0 && std::memcmp(data + at + 4, "IEND", 4) == 0 &&
+           chunk_crc_ok(data + at, 0);
 }
 
 // Unfilters `count` inflated rows (filter byte first) in place and hands
@@ -256,6 +256,5 @@ bool inflate_rows(const PaletteRows& image, const RowSink& sink) {
     return ok;
 }
 #endif
-
 
 }  // namespace cw::png

@@ -34,10 +34,10 @@ struct RowConverter {
     };
     Kind kind;
     PixelPacker packer;
-    int bit_depth;         // palette
-    int channels;          // bgr: 3 or 4
-    bool use_alpha;        // bgr: the image's alpha goes into the surface
-    bool keep_alpha_byte;  // bgra: the fourth byte is kept, else cleared
+    int bit_depth;             // palette
+    int channels;              // bgr: 3 or 4
+    bool use_alpha;            // bgr: the image's alpha goes into the surface
+    bool keep_alpha_byte;      // bgra: the fourth byte is kept, else cleared
     std::uint32_t table[256];  // palette index -> surface pixel
     // For 4-bit images: one byte of two indices -> both pixels, in surface
     // byte order, so a byte costs one load and one store.

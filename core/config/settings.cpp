@@ -1,6 +1,7 @@
 // settings.ini is read once at start-up into the variables of the parts that
 // use the values (config/settings_table.cpp lists them): the one in the
-// current folder, else the one in the per-user folder. preferences.ini is written at exit, and holds nothing.
+// current folder, else the one in the per-user folder. preferences.ini is written at exit, and
+// holds nothing.
 #include "config/settings.h"
 
 #include <cstddef>

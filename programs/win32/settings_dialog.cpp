@@ -63,7 +63,8 @@ SaverSettings read_settings(Program& p, const std::string& path) {
     SaverSettings s;
     if (path.empty()) return s;
     ini_open(p, path);
-    for (const auto& [id, field] : kDialogSettings) s.*field = ini_read_int(p, setting(id).key, s.*field);
+    for (const auto& [id, field] : kDialogSettings)
+        s.*field = ini_read_int(p, setting(id).key, s.*field);
     ini_close(p);
     return s;
 }
@@ -91,7 +92,7 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
 }
 
 struct DialogState {
-    SaverSettings settings;              // shown on opening, chosen on OK
+    SaverSettings settings;  // shown on opening, chosen on OK
     std::vector<Choice> shapes = shape_choices();
     std::vector<DisplayModeSize> sizes;  // the size list's entries; the first is the desktop's
     DisplayModeSize desktop;
