@@ -191,19 +191,36 @@ TEST_P(DeviceTest, PointMagnificationColumnOfASubRectangle) {
     EXPECT_EQ(column, (std::vector<int>{2, 2, 3, 4, 4, 5}));
 }
 
-// Minified 2:1, the minification filter decides: linear filtering averages
-// the two texels either side of the sample point u * width - 0.5 (so pixel
-// i mixes texels 2i - 1 and 2i, clamped at the edge); point takes texel 2i.
-TEST_P(DeviceTest, MinificationFilter) {
+// Minified 2:1 (8 texels over 4 pixels), the minification filter decides:
+// linear, the default, mixes the two texels either side of the sample point
+// u * width - 0.5 (so pixel i mixes texels 2i - 1 and 2i, clamped at the
+// edge); point takes texel 2i. Magnified (2 texels over 4 pixels), it stays
+// point-sampled with a linear minification filter and turns linear with a
+// linear magnification filter: u * width - 0.5 = -0.5, 0, 0.5, 1 gives
+// clamped, texel 0, halfway, texel 1.
+TEST_P(DeviceTest, MinificationAndMagnificationFilters) {
+    const std::vector<std::uint32_t> eight = {10, 20, 40, 60, 100, 120, 200, 250}, two = {0, 200};
+    struct Case {
+        const char* name;
+        const std::vector<std::uint32_t>& texels;
+        std::uint32_t state, value;
+        std::vector<int> row;
+    } cases[] = {
+        {"minified, linear", eight, D3DTSS_MINFILTER, D3DTFN_LINEAR, {10, 30, 80, 160}},
+        {"minified, point", eight, D3DTSS_MINFILTER, D3DTFN_POINT, {10, 40, 100, 200}},
+        {"magnified, default", two, D3DTSS_MINFILTER, D3DTFN_LINEAR, {0, 0, 200, 200}},
+        {"magnified, linear", two, D3DTSS_MAGFILTER, D3DTFG_LINEAR, {0, 0, 100, 200}},
+    };
     open(4, 1);
     blend(D3DBLEND_ONE, kBlendZero);
-    device().set_texture(0, texture(130, 8, {10, 20, 40, 60, 100, 120, 200, 250}));
-    device().set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
-    EXPECT_EQ(row_of_texels(4), (std::vector<int>{10, 30, 80, 160}));
-    device().set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_POINT);
-    draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
-    EXPECT_EQ(row_of_texels(4), (std::vector<int>{10, 40, 100, 200}));
+    int number = 130;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device().set_texture(0, texture(number++, static_cast<int>(c.texels.size()), c.texels));
+        device().set_texture_stage_state(0, c.state, c.value);
+        draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
+        EXPECT_EQ(row_of_texels(4), c.row);
+    }
 }
 
 // Linear filtering never lets the key colour bleed in: a keyed neighbour is
@@ -223,20 +240,6 @@ TEST_P(DeviceTest, LinearMinificationAroundKeyedTexels) {
     fill(0x000001);
     draw_quad(0, 0, 2, 1, 0xFFFFFFFF);
     EXPECT_EQ(pixel(1, 0), 0x000001u);  // its own texel (2) is keyed
-}
-
-// Magnification stays point-sampled with a linear minification filter, and
-// turns linear with a linear magnification filter.
-TEST_P(DeviceTest, MagnificationFilter) {
-    open(4, 1);
-    blend(D3DBLEND_ONE, kBlendZero);
-    device().set_texture(0, texture(130, 2, {0, 200}));
-    draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
-    EXPECT_EQ(row_of_texels(4), (std::vector<int>{0, 0, 200, 200}));
-    device().set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    draw_quad(0, 0, 4, 1, 0xFFFFFFFF);
-    // u * width - 0.5 = -0.5, 0, 0.5, 1: clamped, texel 0, halfway, texel 1.
-    EXPECT_EQ(row_of_texels(4), (std::vector<int>{0, 0, 100, 200}));
 }
 
 // Clamp addressing repeats the edge texels beyond 0..1; wrap repeats the texture.
