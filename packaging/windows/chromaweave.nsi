@@ -238,9 +238,14 @@ Section "Chromaweave" SEC_MAIN
   SetOutPath "$SYSDIR"
   !insertmacro INSTALL_FILE chromaweave.scr "${SCR}"
 
-  ; The shortcut starts the program in its own folder (the working folder
-  ; is the one of the last SetOutPath).
-  SetOutPath "$INSTDIR"
+  ; The shortcut starts the program in the user's own Quillmoor folder,
+  ; whose settings.ini the screen saver and its settings share: the folder
+  ; is written unexpanded, so it is each user's own. It is made here for the
+  ; user who installs; the working folder of a shortcut is $OUTDIR.
+  SetShellVarContext current
+  CreateDirectory "$APPDATA\Quillmoor"
+  SetShellVarContext all
+  StrCpy $OUTDIR "%APPDATA%\Quillmoor"
   ${Do}
     ClearErrors
     CreateShortcut "$SMPROGRAMS\Chromaweave.lnk" "$INSTDIR\chromaweave.exe" "" \
@@ -355,5 +360,9 @@ Section "Uninstall"
   !insertmacro FOR_EACH_INSTALLED_FILE un.check_replaceable
   !insertmacro FOR_EACH_INSTALLED_FILE un.delete_installed
   RMDir "$INSTDIR"
+  ; The Quillmoor folder the installer made, unless it holds settings now.
+  SetShellVarContext current
+  RMDir "$APPDATA\Quillmoor"
+  SetShellVarContext all
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
