@@ -78,6 +78,7 @@ void load_settings(Program& p) {
         const std::string user_settings = user_settings_path(p);
         if (!user_settings.empty()) ini_open(p, user_settings);
     }
+    ini_put_ahead(p, p.host.settings_lines);
 
     InputState& in = p.input;
     in.Cursorspeed = ini_read_float(p, "Cursorspeed", 2.5f);

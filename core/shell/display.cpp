@@ -108,6 +108,12 @@ void compute_display_geometry(Program& p) {
             d.display_aspect = desktop_aspect(d);
             break;
     }
+    const bool host_window = p.host.window_width > 0 && p.host.window_height > 0;
+    const float window_aspect =
+        host_window ? static_cast<float>(p.host.window_width) / static_cast<float>(p.host.window_height)
+                    : 0.0f;
+    // A host's window that keeps the picture's shape is its screen.
+    if (host_window && p.host.keep_picture_shape) d.display_aspect = window_aspect;
     switch (d.internal_aspect_mode) {
         case 1:
             d.internal_aspect = kAspect5to4;
@@ -134,10 +140,8 @@ void compute_display_geometry(Program& p) {
             d.internal_aspect = d.display_aspect;
             break;
     }
-    // A window a host gives is filled: the picture takes its shape.
-    if (p.host.window_width > 0 && p.host.window_height > 0)
-        d.internal_aspect =
-            static_cast<float>(p.host.window_width) / static_cast<float>(p.host.window_height);
+    // Otherwise a window a host gives is filled: the picture takes its shape.
+    if (host_window && !p.host.keep_picture_shape) d.internal_aspect = window_aspect;
     // The quotient is a float first and only then rounded.
     const float view_height = 512.0f / d.internal_aspect;
     d.view_height = round_to_int32(static_cast<double>(view_height));
