@@ -4,6 +4,9 @@
 #
 #   install-deps.sh run     building and running the Linux program and
 #                           chromaweave-render (what tools/run.sh needs)
+#   install-deps.sh video   and FFmpeg's headers, for chromaweave-render's
+#                           MP4 and WebM (what tools/run.sh needs without a
+#                           display)
 #   install-deps.sh build   every preset: the tests and benchmarks, the
 #                           Windows build, the web page, the sanitizers, the
 #                           packages, Debian's source packages they compile
@@ -19,12 +22,12 @@ run_packages=(
   libpng-dev zlib1g-dev libdeflate-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libx11-dev
 )
+video_packages=(libavcodec-dev libavformat-dev libavutil-dev)
 build_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libxss-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   clang libclang-rt-14-dev
   nsis zip unzip
-  libavcodec-dev libavformat-dev libavutil-dev
   emscripten python3
 )
 test_packages=(
@@ -33,9 +36,12 @@ test_packages=(
 )
 case $purpose in
   run) packages=("${run_packages[@]}") ;;
-  build) packages=("${run_packages[@]}" "${build_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: install-deps.sh [run|build|test]" >&2; exit 2 ;;
+  video) packages=("${run_packages[@]}" "${video_packages[@]}") ;;
+  build) packages=("${run_packages[@]}" "${video_packages[@]}" "${build_packages[@]}") ;;
+  test)
+    packages=("${run_packages[@]}" "${video_packages[@]}" "${build_packages[@]}"
+      "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|video|build|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -52,7 +58,7 @@ sudo_cmd=()
 # Running needs only what the packages depend on; the tests take what they
 # recommend too (Wine's fonts, among others).
 light=()
-[ "$purpose" = run ] && light=(--no-install-recommends)
+case $purpose in run | video) light=(--no-install-recommends) ;; esac
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing for '$purpose': ${missing[*]}"
   # Waits for the dpkg lock that another install (or the package test) holds.
@@ -60,7 +66,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
     "${light[@]}" "${missing[@]}"
 fi
-[ "$purpose" = run ] && exit 0
+case $purpose in run | video) exit 0 ;; esac
 
 # The Windows and web builds compile libpng, zlib and libdeflate from Debian's
 # source packages.

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs what building and running the Linux program needs (and nothing
 # the tests need), builds it and runs it. Without a display it renders a
-# short clip with chromaweave-render instead and says where: an MP4 where
-# FFmpeg's libraries are there, else a Y4M file.
+# short clip with chromaweave-render instead and says where: an MP4 (it
+# installs FFmpeg's headers for that), or a Y4M file where FFmpeg's
+# libraries cannot be had.
 set -euo pipefail
 here=$PWD
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh run
+display=
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then display=yes; fi
+if [ -n "$display" ]; then tools/install-deps.sh run; else tools/install-deps.sh video; fi
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"
 program=build/run/platform/desktop/chromaweave
 render=build/run/tools/render/chromaweave-render
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "$display" ]; then
   exec "$program" "$@"
 fi
 
@@ -35,6 +38,6 @@ fi
 case $out in
   *.y4m)
     echo "Wrote $out (640x352, 31.25 frames per second); play it with any video player that reads Y4M."
-    echo "(With FFmpeg's libraries, apt-get install libavcodec-dev libavformat-dev, it would be an MP4.)" ;;
+    echo "(FFmpeg's libraries could not be loaded; with them it would be an MP4.)" ;;
   *) echo "Wrote $out (640x352, 31.25 frames per second)." ;;
 esac
