@@ -13,7 +13,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then display=yes; fi
 if [ -n "$display" ]; then tools/install-deps.sh run; else tools/install-deps.sh video; fi
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"
-program=build/run/platform/desktop/chromaweave
+program=build/run/programs/desktop/chromaweave
 render=build/run/tools/render/chromaweave-render
 
 if [ -n "$display" ]; then
