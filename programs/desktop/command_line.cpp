@@ -82,13 +82,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
             out.action = CommandLine::Action::version;
             return out;
         } else if (name == "-root") {
-            if (out.host == CommandLine::Host::window)
-                return bad("--root and --window-id exclude each other");
-            out.host = CommandLine::Host::root;
+            // A screen saver's settings program previews a hack by adding
+            // -window-id to its usual -root: the window named wins.
+            if (out.host != CommandLine::Host::window) out.host = CommandLine::Host::root;
         } else if (name == "-window-id") {
             if (!value(v)) return bad(args[i] + " needs a window id");
-            if (out.host == CommandLine::Host::root)
-                return bad("--root and --window-id exclude each other");
             if (!parse_window_id(v, out.window_id))
                 return bad("not a window id (decimal or 0x hexadecimal): " + v);
             out.host = CommandLine::Host::window;

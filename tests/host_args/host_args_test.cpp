@@ -35,7 +35,10 @@ TEST(HostArgs, ActionsAndHostModes) {
         {{"--window-id", "1234"}, nullptr, Action::run, Host::window, 1234},
         {{"-window-id", "0x4A0000f"}, "0x99", Action::run, Host::window, 0x4a0000f},
         {{"-window-id"}, nullptr, Action::bad, Host::none, 0},
-        {{"-root", "-window-id", "5"}, nullptr, Action::bad, Host::root, 0},
+        // A settings program's preview adds -window-id to the usual -root,
+        // and names its own window also where the saver's variable is set.
+        {{"-root", "-window-id", "5"}, nullptr, Action::run, Host::window, 5},
+        {{"-window-id", "5", "-root"}, "0x2a00007", Action::run, Host::window, 5},
         // What a screen saver adds to any hack changes nothing.
         {{"-root", "-fps", "-install", "-visual", "default", "-no-fps", "--noinstall", "-window"},
          nullptr,
