@@ -723,6 +723,10 @@ expect_installed() {
   [ -n "${CW_VERSION:-}" ] || fail "CW_VERSION names no version"
   for file in "${installed_files[@]}"; do [ -f "$file" ] || fail "not installed: $file"; done
   cmp -s "$CW_WINDOWS_EXE" "$program_files/chromaweave.exe" || fail "chromaweave.exe is not the built one"
+  # The readme of this layout, not the zip's.
+  tr -d '\r' <"$program_files/README.txt" | grep -qx 'In the Windows.System32 folder:' &&
+    ! grep -q 'Right-click it and' "$program_files/README.txt" ||
+    fail "the installed README.txt does not tell of the installed layout"
   cmp -s "$CW_WINDOWS_SCR" "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" ||
     fail "chromaweave.scr is not the built one"
   while IFS='|' read -r name want; do
