@@ -80,9 +80,9 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
     ini_write_string(p, "InternalAspect", std::to_string(s.internal_aspect));
     ini_write_string(p, "FrameSkip", std::to_string(s.frame_skip));
     ini_write_string(p, "Vsync", std::to_string(s.vsync));
-    ini_close(p);
-    // The writer reports nothing: what the file now says is the answer.
-    return read_settings(p, path) == s;
+    // The system's own answer: a read-back could not tell a file never
+    // written from one that says the defaults the dialog showed.
+    return ini_close(p);
 }
 
 struct DialogState {
