@@ -52,6 +52,7 @@ void DesktopPlatform::start_services() {
     gl_on_cpu_ = false;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
     wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    if (x11_) keep_x_failures_to_one_line(foreign_window_ != 0);
     {
         // Loading GL makes a first context to learn the extensions; where the
         // X server cannot give one, that must not end the program.
