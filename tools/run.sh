@@ -9,7 +9,7 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/linux/platform/desktop/chromaweave "$@"
+  exec build/linux/programs/desktop/chromaweave "$@"
 fi
 
 out=${CHROMAWEAVE_CLIP:-$PWD/chromaweave-clip.y4m}

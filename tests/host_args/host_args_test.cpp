@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/command_line.h"
+#include "programs/desktop/command_line.h"
 
 namespace cw::desktop {
 namespace {

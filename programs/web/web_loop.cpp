@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/web/web_platform.h"
+#include "programs/web/web_loop.h"
 #include "shell/display.h"
 #include "shell/program.h"
 #include "shell/shell.h"

@@ -1,4 +1,4 @@
-#include "platform/win32/settings_dialog.h"
+#include "programs/win32/settings_dialog.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "config/ini.h"
 #include "config/settings.h"
-#include "platform/win32/resource_ids.h"
+#include "programs/win32/resource_ids.h"
 
 namespace cw {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/command_line.h"
+#include "programs/desktop/command_line.h"
 
 #include <charconv>
 #include <cstdint>

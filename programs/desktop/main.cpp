@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "chromaweave_version.h"
-#include "platform/desktop/command_line.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/foreign_window.h"
+#include "programs/desktop/command_line.h"
+#include "programs/desktop/run.h"
 #include "shell/host.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
-#include "platform/win32/entry.h"
+#include "programs/win32/entry.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "platform/win32/saver_args.h"
-#include "platform/win32/settings_dialog.h"
+#include "programs/win32/saver_args.h"
+#include "programs/win32/settings_dialog.h"
 #include "shell/shell.h"
 
 namespace cw {

@@ -1,4 +1,4 @@
-#include "platform/win32/saver_args.h"
+#include "programs/win32/saver_args.h"
 
 #include <limits>
 
