@@ -54,6 +54,7 @@ struct IniDocument {
     // The file's bytes as read (mark included), followed by the bytes of
     // every key and value written since; spans index into it.
     std::vector<std::uint8_t> text;
+    std::size_t read_size;  // how much of `text` is the file's: where its last line ends
     // The entries in file order, four bytes each: the offset of the line's
     // first byte that is not a blank, or kIniWritten plus an index into
     // `written`. A file of millions of two-byte lines costs twice its size

@@ -43,6 +43,7 @@ std::string_view view(const IniDocument& doc, IniSpan s) {
 void parse(IniDocument& doc) {
     const std::uint8_t* t = doc.text.data();
     const std::size_t n = doc.text.size();
+    doc.read_size = n;
     std::size_t i = has_mark(doc.text) ? 3 : 0;
 
     // Every entry starts a line, so the number of line starts bounds the
@@ -69,7 +70,7 @@ void parse(IniDocument& doc) {
 // The entry that starts at `start`, its first byte not a blank.
 IniEntry entry_at(const IniDocument& doc, std::size_t start) {
     const std::uint8_t* t = doc.text.data();
-    const std::size_t n = doc.text.size();
+    const std::size_t n = doc.read_size;  // written bytes follow, and are no line's
     std::size_t end = start;
     while (end < n && !is_line_end(t[end])) ++end;
     IniEntry entry{};
@@ -119,7 +120,7 @@ std::uint8_t fold(std::uint8_t b) {
 // whole entry: most lines differ in their first byte.
 bool line_has_key(const IniDocument& doc, std::size_t start, std::string_view key) {
     const std::uint8_t* t = doc.text.data();
-    const std::size_t n = doc.text.size();
+    const std::size_t n = doc.read_size;
     if (n - start < key.size()) return false;
     for (std::size_t k = 0; k < key.size(); ++k) {
         const std::uint8_t b = t[start + k];

@@ -404,6 +404,20 @@ TEST_F(Ini, UncreatableFileMakesAnInactiveDocument) {
     EXPECT_FALSE(fake.written.count("ro/out.ini"));
 }
 
+TEST_F(Ini, ALastLineWithoutItsEndEndsWithTheFileNotWithWhatIsWritten) {
+    open_text("x=1\r\nlast = end");
+    ini_write_string(p, "z", "3");
+    ini_write_string(p, "LAST", "again");
+    ini_write_string(p, "w", "4");
+    EXPECT_EQ(ini_read_int(p, "x", 0), 1);
+    ini_close(p);
+    EXPECT_EQ(text_of(fake.written["t.ini"]), "x = 1\r\nLAST = again\r\nz = 3\r\nw = 4\r\n");
+    open_text("x=1\r\nlast");
+    ini_write_string(p, "y", "2");
+    ini_close(p);
+    EXPECT_EQ(text_of(fake.written["t.ini"]), "x = 1\r\nlast = \r\ny = 2\r\n");
+}
+
 TEST_F(Ini, ClosingSaysWhetherTheWritesReachedTheFile) {
     // Every way a save can fail answers false; a save that went through, and
     // a document with nothing to write, answer true.
