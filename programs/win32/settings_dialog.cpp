@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/ini.h"
 #include "config/settings.h"
+#include "config/settings_table.h"
 #include "programs/win32/resource_ids.h"
 
 namespace cw {
@@ -15,33 +17,43 @@ namespace {
 
 constexpr int kFullscreenBitsPerPixel = 32;  // the only depth the full screen asks for
 
-// The keys the dialog sets, with the defaults the program reads them with.
+// The keys the dialog sets; a file without them shows their defaults.
 struct SaverSettings {
-    std::int32_t fullscreen_width = 0, fullscreen_height = 0;
-    std::int32_t internal_aspect = 7;
-    std::int32_t frame_skip = 1;
-    std::int32_t vsync = 2;
+    std::int32_t fullscreen_width = setting(SettingId::Fullscreenwidth).int_default;
+    std::int32_t fullscreen_height = setting(SettingId::Fullscreenheight).int_default;
+    std::int32_t internal_aspect = setting(SettingId::InternalAspect).int_default;
+    std::int32_t frame_skip = setting(SettingId::FrameSkip).int_default;
+    std::int32_t vsync = setting(SettingId::Vsync).int_default;
     bool operator==(const SaverSettings&) const = default;
+};
+
+constexpr std::pair<SettingId, std::int32_t SaverSettings::*> kDialogSettings[] = {
+    {SettingId::Fullscreenwidth, &SaverSettings::fullscreen_width},
+    {SettingId::Fullscreenheight, &SaverSettings::fullscreen_height},
+    {SettingId::InternalAspect, &SaverSettings::internal_aspect},
+    {SettingId::FrameSkip, &SaverSettings::frame_skip},
+    {SettingId::Vsync, &SaverSettings::vsync},
 };
 
 struct Choice {
     std::int32_t value;
-    const char* text;
+    std::string text;
 };
 
-// InternalAspect: 1 to 7, and any other value takes the screen's shape.
-constexpr Choice kShapes[] = {
-    {1, "5:4"},
-    {2, "4:3"},
-    {3, "16:10"},
-    {4, "16:9"},
-    {5, "2:1"},
-    {6, "2.35:1"},
-    {7, "20:11 (the art's own)"},
-    {0, "The screen's shape"},
-};
+// InternalAspect: its codes, then any other value, which takes the screen's
+// shape.
+std::vector<Choice> shape_choices() {
+    std::vector<Choice> choices;
+    for (const AspectCode& a : aspect_codes()) {
+        std::string text = a.name;
+        if (a.code == kPictureAspectCode) text += " (the art's own)";
+        choices.push_back({a.code, text});
+    }
+    choices.push_back({0, "The screen's shape"});
+    return choices;
+}
 // Vsync: any value but 0 and 2 flips at the vertical blank.
-constexpr Choice kPresentations[] = {
+const std::vector<Choice> kPresentations = {
     {0, "At once"},
     {1, "At the vertical blank"},
     {2, "Late in the frame, at once"},
@@ -51,11 +63,7 @@ SaverSettings read_settings(Program& p, const std::string& path) {
     SaverSettings s;
     if (path.empty()) return s;
     ini_open(p, path);
-    s.fullscreen_width = ini_read_int(p, "Fullscreenwidth", s.fullscreen_width);
-    s.fullscreen_height = ini_read_int(p, "Fullscreenheight", s.fullscreen_height);
-    s.internal_aspect = ini_read_int(p, "InternalAspect", s.internal_aspect);
-    s.frame_skip = ini_read_int(p, "FrameSkip", s.frame_skip);
-    s.vsync = ini_read_int(p, "Vsync", s.vsync);
+    for (const auto& [id, field] : kDialogSettings) s.*field = ini_read_int(p, setting(id).key, s.*field);
     ini_close(p);
     return s;
 }
@@ -75,11 +83,8 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
         }
         ini_create(p, path);
     }
-    ini_write_string(p, "Fullscreenwidth", std::to_string(s.fullscreen_width));
-    ini_write_string(p, "Fullscreenheight", std::to_string(s.fullscreen_height));
-    ini_write_string(p, "InternalAspect", std::to_string(s.internal_aspect));
-    ini_write_string(p, "FrameSkip", std::to_string(s.frame_skip));
-    ini_write_string(p, "Vsync", std::to_string(s.vsync));
+    for (const auto& [id, field] : kDialogSettings)
+        ini_write_string(p, setting(id).key, std::to_string(s.*field));
     // The system's own answer: a read-back could not tell a file never
     // written from one that says the defaults the dialog showed.
     return ini_close(p);
@@ -87,26 +92,26 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
 
 struct DialogState {
     SaverSettings settings;              // shown on opening, chosen on OK
+    std::vector<Choice> shapes = shape_choices();
     std::vector<DisplayModeSize> sizes;  // the size list's entries; the first is the desktop's
     DisplayModeSize desktop;
 };
 
-template <std::size_t N>
-void fill_choices(HWND combo, const Choice (&choices)[N], std::int32_t value,
+void fill_choices(HWND combo, const std::vector<Choice>& choices, std::int32_t value,
                   std::size_t otherwise) {
     std::size_t selected = otherwise;
-    for (std::size_t i = 0; i < N; ++i) {
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choices[i].text));
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choices[i].text.c_str()));
         if (choices[i].value == value) selected = i;
     }
     SendMessageA(combo, CB_SETCURSEL, selected, 0);
 }
 
-template <std::size_t N>
-std::int32_t chosen(HWND combo, const Choice (&choices)[N], std::int32_t otherwise) {
+std::int32_t chosen(HWND combo, const std::vector<Choice>& choices, std::int32_t otherwise) {
     const LRESULT i = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    return i >= 0 && static_cast<std::size_t>(i) < N ? choices[static_cast<std::size_t>(i)].value
-                                                     : otherwise;
+    return i >= 0 && static_cast<std::size_t>(i) < choices.size()
+               ? choices[static_cast<std::size_t>(i)].value
+               : otherwise;
 }
 
 void fill_sizes(HWND combo, DialogState& state) {
@@ -138,8 +143,8 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
         case WM_INITDIALOG:
             state = reinterpret_cast<DialogState*>(lparam);
             SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-            fill_choices(GetDlgItem(dialog, IDC_SHAPE), kShapes, state->settings.internal_aspect,
-                         std::size(kShapes) - 1);
+            fill_choices(GetDlgItem(dialog, IDC_SHAPE), state->shapes,
+                         state->settings.internal_aspect, state->shapes.size() - 1);
             fill_sizes(GetDlgItem(dialog, IDC_FULLSCREEN_SIZE), *state);
             fill_choices(GetDlgItem(dialog, IDC_PRESENTATION), kPresentations,
                          state->settings.vsync, 1);
@@ -149,7 +154,7 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
         case WM_COMMAND:
             if (LOWORD(wparam) == IDOK && state != nullptr) {
                 SaverSettings& s = state->settings;
-                s.internal_aspect = chosen(GetDlgItem(dialog, IDC_SHAPE), kShapes, 0);
+                s.internal_aspect = chosen(GetDlgItem(dialog, IDC_SHAPE), state->shapes, 0);
                 s.vsync = chosen(GetDlgItem(dialog, IDC_PRESENTATION), kPresentations, 1);
                 s.frame_skip = IsDlgButtonChecked(dialog, IDC_FRAME_SKIP) == BST_CHECKED ? 1 : 0;
                 const LRESULT size =
