@@ -361,7 +361,7 @@ void ini_put_ahead(Program& p, std::string_view lines) {
         std::vector<std::uint8_t> text(lines.begin(), lines.end());
         text.insert(text.end(), doc.text.begin() + static_cast<std::ptrdiff_t>(mark),
                     doc.text.end());
-        std::vector<IniEntry>().swap(doc.entries);
+        std::vector<std::uint32_t>().swap(doc.lines);
         doc.text = std::move(text);
         doc.active = true;
         parse(doc);
@@ -369,7 +369,7 @@ void ini_put_ahead(Program& p, std::string_view lines) {
         // As in ini_open: what cannot be held reads as an empty file.
         doc.active = false;
         std::vector<std::uint8_t>().swap(doc.text);
-        std::vector<IniEntry>().swap(doc.entries);
+        std::vector<std::uint32_t>().swap(doc.lines);
     }
 }
 
