@@ -80,6 +80,7 @@ void load_settings(Program& p) {
         const std::string user_settings = user_settings_path(p);
         if (!user_settings.empty()) ini_open(p, user_settings);
     }
+    ini_put_ahead(p, p.host.settings_lines);
 
     for (const Setting& s : settings_table()) {
         if (s.type == SettingType::real)

@@ -20,6 +20,12 @@ struct CommandLine {
     // window when XSCREENSAVER_WINDOW names one, else 0 for the root window.
     unsigned long window_id = 0;
     std::string display;  // -display: the X display instead of $DISPLAY
+    // --set, --fullscreen and --window as lines of settings.ini, read ahead
+    // of the file's so that they win; the last word on a key comes first.
+    std::string settings_lines;
+    // --keep-shape: in a host's window the picture keeps its shape
+    // (InternalAspect), with bars, instead of filling the window.
+    bool keep_shape = false;
     std::string error;    // Action::bad: one line saying what is wrong
 };
 

@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
     if (!command.display.empty()) setenv("DISPLAY", command.display.c_str(), 1);
 
     cw::desktop::DesktopPlatform platform;
-    if (command.host == CommandLine::Host::none) return cw::desktop::run_program_on(platform);
+    if (command.host == CommandLine::Host::none) {
+        cw::HostOptions itself;
+        itself.settings_lines = command.settings_lines;
+        return cw::desktop::run_program_on(platform, itself);
+    }
 
     // Hosted: the picture fills the host's window, which keeps the input and
     // is never switched to full screen; the host ends the program by signal.
@@ -45,5 +49,8 @@ int main(int argc, char** argv) {
     }
     platform.host_in_window(window.id);
     cw::desktop::close_on_termination_signals();
-    return cw::desktop::run_program_on(platform, cw::hosted_window(window.width, window.height));
+    cw::HostOptions host = cw::hosted_window(window.width, window.height);
+    host.settings_lines = command.settings_lines;
+    host.keep_picture_shape = command.keep_shape;
+    return cw::desktop::run_program_on(platform, host);
 }
