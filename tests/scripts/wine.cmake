@@ -22,6 +22,7 @@ set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe)
 set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
+set(CW_FILES_CHECK ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-files-check.exe)
 set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
@@ -37,6 +38,7 @@ set(cw_wine_env
   CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
+  CW_FILES_CHECK=${CW_FILES_CHECK}
   CW_WINDOWS_INSTALLER=${CW_WINDOWS_INSTALLER}
   CW_VERSION=${PROJECT_VERSION}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
@@ -54,7 +56,8 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_pre
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
 foreach(scenario window window_width toggle display_failure preferences fidelity clock screen_saver
-    saver_preview saver_switches saver_settings host_faults click_toggles installer installer_again)
+    saver_preview saver_switches saver_settings host_faults click_toggles preview_refused
+    saves_refused files installer installer_again)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})
