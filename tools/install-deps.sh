@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils libx11-dev libxss-dev
   clang libclang-rt-14-dev
   nsis lintian appstream desktop-file-utils zip unzip man-db
-  libavcodec-dev libavformat-dev libavutil-dev ffmpeg
+  libavcodec-dev libavformat-dev libavutil-dev ffmpeg parallel
   emscripten chromium python3
 )
 
