@@ -319,22 +319,35 @@ TEST_F(RenderToolRun, SecondsAndFpsGiveTheFramesAndTheRate) {
 }
 
 #if defined(CW_HAVE_FFMPEG)
-// MP4 and WebM files, read back by FFmpeg's own prober.
+// MP4 and WebM files, read back by FFmpeg's own prober: the codec, the
+// size, the tags players go by, the frames; an MP4's index comes before its
+// data, so that a browser plays it as it arrives. AV1 at a size SVT-AV1
+// refuses (below 64) takes libaom.
 TEST_F(RenderToolRun, VideoFilesHoldTheCodecTheirExtensionChooses) {
     if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
-    const std::pair<const char*, const char*> cases[] = {{"v.mp4", "h264"}, {"v.webm", "vp9"}};
-    for (const auto& [name, codec] : cases) {
-        ASSERT_EQ(run("--seed 2 --size 128x72 --seconds 1 --fps 30 --out " + std::string(name)), 0)
+    struct Case {
+        std::string name, args, probe;
+    };
+    const Case cases[] = {
+        {"v.mp4", "--size 128x72", "h264,128,72,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+        {"v.webm", "--size 128x72", "vp9,128,72,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+        {"v.mkv", "--size 33x17 --codec av1", "av1,33,17,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("--seed 2 --seconds 1 --fps 30 " + c.args + " --out " + c.name), 0)
             << error_text();
         const std::string command =
             "ffprobe -v error -count_frames -show_entries "
-            "stream=codec_name,width,height,r_frame_rate,nb_read_frames,color_range -of csv=p=0 '" +
-            (dir_ / name).string() + "' >'" + (dir_ / "probe.txt").string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+            "stream=codec_name,width,height,color_range,color_space,color_transfer,color_primaries,"
+            "r_frame_rate,nb_read_frames -of csv=p=0 '" +
+            (dir_ / c.name).string() + "' >'" + (dir_ / "probe.txt").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
         std::string probe = contents("probe.txt");
         probe = probe.substr(0, probe.find('\n'));
-        EXPECT_EQ(probe, std::string(codec) + ",128,72,tv,30/1,30") << name;
+        EXPECT_EQ(probe, c.probe) << c.name << " " << c.args;
     }
+    const std::string mp4 = contents("v.mp4");
+    EXPECT_LT(mp4.find("moov"), mp4.find("mdat")) << "the index comes after the data";
 }
 #endif
 
@@ -385,7 +398,7 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
         std::string said;  // in the one line on standard error
         std::string after;
         std::string pipe = "cat >stdout.bin";  // where standard output goes
-        bool unwritable = false;  // run where the folder ro/ cannot be written
+        bool unwritable = false;  // run as one who cannot write ro/ or a read-only file
     };
     const std::string precious =
         "[ \"$(cat a.y4m a.mp4 t.jsonl)\" = \"$(printf \"PRECIOUS\\nPRECIOUS\\nPRECIOUS\")\" ]";
@@ -412,12 +425,19 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
          "[ -z \"$(ls -A ro)\" ]", "cat >stdout.bin", true},
         {"mkdir ro", "--size 64x36 --steps 4 --out ro/a.y4m", 2, "Permission denied",
          "[ -z \"$(ls -A ro)\" ]", "cat >stdout.bin", true},
+        // A file made read-only is not replaced behind its back.
+        {"chmod 444 a.y4m", "--size 64x36 --steps 4 --out a.y4m", 2, "Permission denied", precious,
+         "cat >stdout.bin", true},
         {"printf \"Windowed = 0\\r\\nFullscreenwidth = 1024\\r\\n\" >settings.ini",
          "--steps 4 --out a.y4m --trace t.jsonl", 1, "Can't initialize display.", precious},
         {"", "--size 64x36 --steps 4 --trace /dev/full", 1,
          "cannot write /dev/full: No space left on device", precious},
         {"", "--size 16x9 --steps 20000 --trace -", 1, "cannot write standard output: Broken pipe",
          precious, "head -c 1000 >/dev/null"},
+        // A picture that cannot be written half-way: the earlier ones of the
+        // run are not given their names either.
+        {"echo PRECIOUS >f2.png; mkdir f6.png", "--size 64x36 --steps 8 --every 2 --out f%d.png", 1,
+         "cannot write f6.png: it is a folder", "[ \"$(cat f2.png)\" = PRECIOUS ] && [ ! -e f4.png ]"},
         {"", "--size 64x36 --steps 6 --at 2,4,6 --out f%099d.png", 0, "",
          "[ \"$(ls f0*.png | wc -l)\" = 3 ] && [ -s f$(printf %099d 6).png ]"},
         {"echo PRECIOUS >a.png.part", "--size 64x36 --steps 2 --at 2 --out a.png", 0, "",
@@ -443,7 +463,7 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
         fs::create_directories(folder);
         std::string script = "echo PRECIOUS >a.y4m; echo PRECIOUS >a.mp4; echo PRECIOUS >t.jsonl; " +
                              (c.before.empty() ? std::string() : c.before + "; ");
-        if (c.unwritable && !root) script += "chmod 555 ro; ";
+        if (c.unwritable && !root) script += "[ ! -d ro ] || chmod 555 ro; ";
         const std::string user =
             c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
         script += user + "\"" CW_RENDER_TOOL "\" --quiet --seed 1 " + c.args + " 2>stderr.txt | " +
@@ -464,7 +484,8 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
         for (char ch : c.after) after += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
         EXPECT_EQ(shell(folder, after), 0) << c.args << "\nafterwards not: " << c.after;
         EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{}) << c.args;
-        if (c.unwritable) fs::permissions(folder / "ro", fs::perms::owner_all);
+        if (c.unwritable && fs::exists(folder / "ro"))
+            fs::permissions(folder / "ro", fs::perms::owner_all);
     }
 }
 
@@ -608,6 +629,24 @@ TEST_F(RenderToolRun, OutOfMemoryEndsWithOneLineAndStatusOne) {
         EXPECT_FALSE(fs::exists(dir_ / "a.png")) << args;
         EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{}) << args;
     }
+}
+
+// The progress bar (on a terminal only) counts the steps asked for: a
+// piece from step 3001 starts at 0 %, not at the 92 % of the steps run.
+TEST_F(RenderToolRun, ProgressCountsTheRequestedSteps) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    ASSERT_EQ(shell(dir_, "script -qec \"\\\"" CW_RENDER_TOOL "\\\" --seed 1 --size 16x9 --from 3001 "
+                          "--steps 3250 --trace t.jsonl\" /dev/null >tty.txt"),
+              0);
+    std::string shown = read_all(dir_ / "tty.txt");
+    std::vector<int> percents;
+    for (std::size_t at = shown.find("%  step"); at != std::string::npos;
+         at = shown.find("%  step", at + 1))
+        percents.push_back(std::atoi(shown.c_str() + at - 3));
+    ASSERT_FALSE(percents.empty()) << shown;
+    EXPECT_EQ(percents.front(), 0) << shown;
+    EXPECT_EQ(percents.back(), 100) << shown;
+    EXPECT_NE(shown.find("step 3001 of 3250"), std::string::npos) << shown;
 }
 
 // Reads the numbers of one "key":value of a trace line.

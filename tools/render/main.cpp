@@ -2,10 +2,11 @@
 // virtual clock and no user, writing its frames as PNG files, a Y4M stream
 // or an MP4 or WebM video.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cerrno>
+#include <exception>
+#include <new>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -24,11 +25,9 @@
 #define cw_fileno fileno
 #endif
 
-#include "art/art.h"
 #include "art/catalogue.h"
 #include "chromaweave_version.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/soft/png_writer.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
 #include "tools/render/frame_pool.h"
@@ -41,7 +40,6 @@
 using cw::render_tool::FramePool;
 using cw::render_tool::Outputs;
 using cw::render_tool::RenderOptions;
-using cw::render_tool::Yuv420Picture;
 
 namespace {
 

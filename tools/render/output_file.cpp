@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -24,43 +25,50 @@ namespace cw::render_tool {
 
 namespace {
 
-// The temporary names alive, where a signal handler can reach them without
-// taking a lock or allocating: a slot is claimed by the main thread, its path
-// written, and only then marked live.
-constexpr int kGuardSlots = 16;
-constexpr std::size_t kGuardPath = 4096;
-struct GuardSlot {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
-    char path[kGuardPath];
+// Every temporary name made, where a signal handler can reach them without
+// taking a lock or allocating: NUL-ended names appended to chunks that are
+// never moved or freed, each chunk's length published after its bytes. A
+// name that has since been renamed or removed is simply not found again.
+// Names are added by the main thread only.
+struct GuardChunk {
+    explicit GuardChunk(std::size_t size) : bytes(new char[size]), capacity(size) {}
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::atomic<std::size_t> used{0};
+    std::atomic<GuardChunk*> next{nullptr};
 };
-std::array<GuardSlot, kGuardSlots> guard_slots;
+std::atomic<GuardChunk*> guard_first{nullptr};
+GuardChunk* guard_last = nullptr;
 
-int guard(const std::string& path) {
-    if (path.size() >= kGuardPath) return -1;
-    for (int i = 0; i < kGuardSlots; ++i) {
-        int expected = 0;
-        GuardSlot& slot = guard_slots[static_cast<std::size_t>(i)];
-        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(2);
-        return i;
+void guard(const std::string& path) {
+    const std::size_t need = path.size() + 1;
+    if (guard_last == nullptr || guard_last->capacity - guard_last->used.load() < need) {
+        auto* chunk = new GuardChunk(std::max<std::size_t>(need, 64 * 1024));
+        if (guard_last == nullptr) {
+            guard_first.store(chunk);
+        } else {
+            guard_last->next.store(chunk);
+        }
+        guard_last = chunk;
     }
-    return -1;
-}
-
-void unguard(int slot) {
-    if (slot >= 0) guard_slots[static_cast<std::size_t>(slot)].state.store(0);
+    const std::size_t at = guard_last->used.load();
+    std::memcpy(guard_last->bytes.get() + at, path.c_str(), need);
+    guard_last->used.store(at + need);
 }
 
 extern "C" void remove_temporaries_and_die(int signal) {
-    for (GuardSlot& slot : guard_slots)
-        if (slot.state.load() == 2) {
+    for (GuardChunk* chunk = guard_first.load(); chunk != nullptr; chunk = chunk->next.load()) {
+        const std::size_t used = chunk->used.load();
+        for (std::size_t at = 0; at < used;) {
+            const char* name = chunk->bytes.get() + at;
 #if defined(_WIN32)
-            _unlink(slot.path);
+            _unlink(name);
 #else
-            unlink(slot.path);
+            unlink(name);
 #endif
+            at += std::strlen(name) + 1;
         }
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -114,11 +122,19 @@ int make_temporary(const fs::path& target, std::string& made) {
     return -1;
 }
 
-bool sync_to_disk(std::FILE* file) {
+int fileno_of(std::FILE* file) {
 #if defined(_WIN32)
-    return _commit(_fileno(file)) == 0;
+    return _fileno(file);
 #else
-    if (fsync(fileno(file)) == 0) return true;
+    return fileno(file);
+#endif
+}
+
+bool sync_to_disk(int fd) {
+#if defined(_WIN32)
+    return _commit(fd) == 0;
+#else
+    if (fsync(fd) == 0) return true;
     // Some file systems and devices keep nothing to sync.
     return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
 #endif
@@ -237,13 +253,26 @@ bool OutputFile::open(const std::string& name, std::string& error) {
         }
         return true;
     }
-    if (fs::is_regular_file(status)) target_mode_ = static_cast<int>(status.permissions());
+    if (fs::is_regular_file(status)) {
+        // A file the user made read-only stays theirs: a rename would get
+        // past its permissions.
+#if defined(_WIN32)
+        const bool writable = _access(target_.c_str(), 2) == 0;
+#else
+        const bool writable = access(target_.c_str(), W_OK) == 0;
+#endif
+        if (!writable) {
+            error = "cannot write " + name + ": " + system_reason(errno);
+            return false;
+        }
+        target_mode_ = static_cast<int>(status.permissions());
+    }
     const int fd = make_temporary(target, landing_);
     if (fd < 0) {
         error = "cannot write " + name + ": " + system_reason(errno);
         return false;
     }
-    guard_slot_ = guard(landing_);
+    guard(landing_);
 #if defined(_WIN32)
     stream_ = _fdopen(fd, "wb");
 #else
@@ -278,11 +307,13 @@ std::string OutputFile::failure() const {
     return "cannot write " + who + ": " + system_reason(error_code_);
 }
 
-bool OutputFile::complete() {
+bool OutputFile::complete(bool sync) {
     if (stream_ == nullptr) return error_code_ == 0;
     errno = 0;
     if (error_code_ == 0 && std::fflush(stream_) != 0) fail(errno);
-    if (error_code_ == 0 && !standard_output_ && !sync_to_disk(stream_)) fail(errno);
+    if (error_code_ == 0 && sync && !standard_output_ && !sync_to_disk(fileno_of(stream_)))
+        fail(errno);
+    synced_ = sync;
     if (standard_output_) {
         stream_ = nullptr;
     } else {
@@ -294,12 +325,35 @@ bool OutputFile::complete() {
     return error_code_ == 0;
 }
 
+bool OutputFile::make_durable() {
+    if (stream_ != nullptr) return complete(true);
+    if (error_code_ == 0 && !synced_ && !standard_output_ && !landing_.empty()) {
+        // Completed without a sync (a frame among many): its data goes to
+        // the disk now, before its name.
+#if defined(_WIN32)
+        const int fd = _open(landing_.c_str(), _O_RDWR | _O_BINARY);
+#else
+        const int fd = ::open(landing_.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+        if (fd < 0 || !sync_to_disk(fd)) fail(errno);
+        if (fd >= 0) {
+#if defined(_WIN32)
+            _close(fd);
+#else
+            ::close(fd);
+#endif
+        }
+        synced_ = true;
+    }
+    return error_code_ == 0;
+}
+
 bool OutputFile::commit(std::string& error) {
     if (stream_ == nullptr && landing_.empty() && !standard_output_) {
         error = "cannot write " + name_ + ": not open";
         return false;
     }
-    complete();
+    make_durable();
     if (error_code_ == 0 && !standard_output_ && !in_place_) {
         std::error_code ec;
         fs::rename(landing_, target_, ec);
@@ -310,8 +364,6 @@ bool OutputFile::commit(std::string& error) {
         discard();
         return false;
     }
-    unguard(guard_slot_);
-    guard_slot_ = -1;
     landing_.clear();
     return true;
 }
@@ -324,20 +376,7 @@ void OutputFile::discard() {
         std::error_code ec;
         fs::remove(landing_, ec);
     }
-    unguard(guard_slot_);
-    guard_slot_ = -1;
     landing_.clear();
-}
-
-bool write_whole_file(const std::string& name, const void* data, std::size_t size,
-                      std::string& error) {
-    OutputFile file;
-    if (!file.open(name, error)) return false;
-    if (!file.write(data, size)) {
-        error = file.failure();
-        return false;
-    }
-    return file.commit(error);
 }
 
 }  // namespace cw::render_tool

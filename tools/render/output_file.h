@@ -64,10 +64,13 @@ public:
     // "cannot write NAME: reason" for the first failure.
     std::string failure() const;
 
-    // Flushes, puts the data on the disk and closes the file, under its
-    // temporary name still. False (and the reason kept) when that failed.
-    bool complete();
-    // complete(), then gives the file its name. False with `error` set when
+    // Flushes, puts the data on the disk (unless `sync` is false, when
+    // commit() does it) and closes the file, under its temporary name still.
+    // False (and the reason kept) when that failed.
+    bool complete(bool sync = true);
+    // complete(), or the sync it left out; false as above.
+    bool make_durable();
+    // make_durable(), then gives the file its name. False with `error` set when
     // any of that failed; the target is then untouched.
     bool commit(std::string& error);
     // Drops the file: a temporary name is removed, the target untouched.
@@ -78,14 +81,9 @@ private:
     std::FILE* stream_ = nullptr;
     bool standard_output_ = false;
     bool in_place_ = false;
-    int guard_slot_ = -1;
+    bool synced_ = false;
     int error_code_ = 0;
     int target_mode_ = -1;  // the replaced file's permissions, kept
 };
-
-// Writes `size` bytes as the whole of `name`, through a temporary name as
-// above (a PNG picture). False with `error` set.
-bool write_whole_file(const std::string& name, const void* data, std::size_t size,
-                      std::string& error);
 
 }  // namespace cw::render_tool

@@ -220,7 +220,12 @@ bool Outputs::write(long step, const FrameView& frame, const Yuv420Picture* conv
         const std::string path = frame_path(options_.out_pattern, step);
         if (!encode_png_rgb(frame, png_)) return failed("cannot write " + path + ": out of memory");
         std::string error;
-        if (!write_whole_file(path, png_.data(), png_.size(), error)) return failed(error);
+        auto file = std::make_unique<OutputFile>();
+        if (!file->open(path, error)) return failed(error);
+        // Its sync waits for the end, with all the others.
+        if (!file->write(png_.data(), png_.size()) || !file->complete(false))
+            return failed(file->failure());
+        frames_.push_back(std::move(file));
     }
     if (!wants_yuv()) return true;
     if (converted == nullptr) {
@@ -248,14 +253,16 @@ bool Outputs::finish() {
         encoder_.reset();
         if (!ok) return failed("cannot write " + options_.video_path + ": " + why);
     }
-    // The stream's own writes first, then the files' names: a failure of
-    // one leaves every earlier file as it was.
-    for (auto* file : {&y4m_file_, &trace_file_, &video_file_}) {
-        if (*file && !(*file)->complete()) return failed((*file)->failure());
-    }
-    for (auto* file : {&y4m_file_, &trace_file_, &video_file_}) {
-        if (*file && !(*file)->commit(error)) return failed(error);
-    }
+    // Every file whole and on the disk first, then the names: a failure
+    // before the names leaves every earlier file as it was.
+    std::vector<OutputFile*> files;
+    for (auto& frame : frames_) files.push_back(frame.get());
+    for (auto* file : {&y4m_file_, &trace_file_, &video_file_})
+        if (*file) files.push_back(file->get());
+    for (OutputFile* file : files)
+        if (!file->make_durable()) return failed(file->failure());
+    for (OutputFile* file : files)
+        if (!file->commit(error)) return failed(error);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/soft/band_pool.h"
 #include "platform/soft/frame_view.h"
@@ -57,6 +58,8 @@ private:
     const RenderOptions& options_;
     BandPool* pool_;
     std::unique_ptr<OutputFile> y4m_file_, video_file_, trace_file_;
+    // The PNG pictures written, named only when the run ends well.
+    std::vector<std::unique_ptr<OutputFile>> frames_;
     std::unique_ptr<Y4mWriter> y4m_;
     std::unique_ptr<VideoEncoder> encoder_;
     Yuv420Picture scratch_;
