@@ -95,10 +95,11 @@ class RenderPlatform final : public cw::HeadlessPlatform {
 public:
     RenderPlatform(cw::HeadlessOptions options, std::string settings)
         : HeadlessPlatform(std::move(options)), settings_(std::move(settings)) {}
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override {
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override {
         if (!settings_.empty() && path == "settings.ini")
-            return HeadlessPlatform::file_read_all(settings_, out);
-        return HeadlessPlatform::file_read_all(path, out);
+            return HeadlessPlatform::file_read_all(settings_, out, max_size);
+        return HeadlessPlatform::file_read_all(path, out, max_size);
     }
 
 private:
@@ -129,13 +130,13 @@ bool settings_file(const RenderOptions& o, std::string& path, std::string& error
     return true;
 }
 
-int run(const std::vector<std::string>& args);
+int render(const std::vector<std::string>& args);
 
 }  // namespace
 
 namespace {
 
-int run(const std::vector<std::string>& args) {
+int render(const std::vector<std::string>& args) {
     std::string error;
     auto parsed = cw::render_tool::parse_options(args, error);
     if (!parsed) {
@@ -185,11 +186,8 @@ int run(const std::vector<std::string>& args) {
     }
 
     int status = 0;
-    try {
-        cw::start_program(program);
-    } catch (const cw::ProcessExit& exit) {
-        return exit.code;
-    }
+    cw::ProgramRun run(program);
+    run.start();
     // It writes what it is asked for and nothing else: no preferences.
     program.shell.save_prefs_on_exit = 0;
     // The settings are read: --fps decides the loop's frame skipping, and
@@ -284,36 +282,40 @@ int run(const std::vector<std::string>& args) {
     Progress progress(first_shown, o.steps,
                       !o.quiet && cw_isatty(cw_fileno(stderr)) != 0 &&
                           !outputs.to_standard_output());
-    try {
-        for (step = 1; step <= o.steps; ++step) {
-            cw::run_frame(program);
-            if (step >= first_shown && !outputs.trace(step, program)) {
-                write_failed = true;
-                break;
-            }
-            if (cw::render_tool::frame_wanted(o, step)) {
-                if (jobs == 1) {
-                    write_failed = !outputs.write(step, platform.back_buffer(), nullptr);
-                } else {
-                    pending.push_back(Pending{step, latest_picture});
-                    write_pending(false);
-                    // The pictures drawn ahead are bounded: a few per worker.
-                    while (!write_failed && pool && pool->in_flight() > 3L * jobs)
-                        write_pending(true);
-                }
-                if (write_failed) break;
-            }
-            progress.update(step);
-            if (program.shell.quit_requested != 0) break;
+    for (step = 1; step <= o.steps; ++step) {
+        const cw::StepResult result = run.step();
+        // A display that could not be opened stopped the step where it failed.
+        if (result.ended && result.exit_code != 0) {
+            status = result.exit_code;
+            break;
         }
-        if (!write_failed) write_pending(true);
+        if (step >= first_shown && !outputs.trace(step, program)) {
+            write_failed = true;
+            break;
+        }
+        if (cw::render_tool::frame_wanted(o, step)) {
+            if (jobs == 1) {
+                write_failed = !outputs.write(step, platform.back_buffer(), nullptr);
+            } else {
+                pending.push_back(Pending{step, latest_picture});
+                write_pending(false);
+                // The pictures drawn ahead are bounded: a few per worker.
+                while (!write_failed && pool && pool->in_flight() > 3L * jobs)
+                    write_pending(true);
+            }
+            if (write_failed) break;
+        }
+        progress.update(step);
+        if (result.ended) break;
+    }
+    if (status == 0 && !write_failed) {
+        write_pending(true);
         pool.reset();
         progress.finish();
-        cw::shut_down_program(program);
-        cw::end_process(program);
-    } catch (const cw::ProcessExit& exit) {
-        status = exit.code;
     }
+    // The shut-down and the platform's end; after a display failure only the end.
+    const int finished = run.finish();
+    if (status == 0) status = finished;
     pool.reset();
     progress.finish();
     // Only a run that ended well gives its files their names; otherwise
@@ -334,7 +336,7 @@ int main(int argc, char** argv) {
     // Memory can run out anywhere in a big render; the run then ends with
     // one line and status 1, its outputs dropped, never with an abort.
     try {
-        return run(args);
+        return render(args);
     } catch (const std::bad_alloc&) {
         say("out of memory");
     } catch (const std::exception& e) {
