@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cw::Program p{&fake};
     cw::ini_open(p, "settings.ini");
     const cw::IniDocument& doc = p.config.ini;
-    FUZZ_CHECK(doc.entries.size() >= names.size());
+    const std::vector<cw::IniEntry> entries = cw::ini_entries(doc);
+    FUZZ_CHECK(entries.size() >= names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const cw::IniEntry& e = doc.entries[i];
+        const cw::IniEntry& e = entries[i];
         FUZZ_CHECK(e.kind == cw::IniEntryKind::pair);
         std::string key = names[i];
         // The reader takes the bytes of a mark at the very start of the
