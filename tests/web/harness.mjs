@@ -93,11 +93,11 @@ export async function open(browser, url) {
   return { page, log };
 }
 
-// Console lines that are errors or warnings of ours. A missing settings.ini
-// is the server's 404, which the browser logs on the page's behalf.
+// Console lines that are errors or warnings: the site has its own
+// settings.ini, so not even a 404 is expected.
 export function complaints(log) {
-  return log.filter((m) => (m.type === 'error' || m.type === 'warn' || m.type === 'warning' ||
-      m.type === 'pageerror') && !/settings\.ini/.test(m.url));
+  return log.filter((m) => m.type === 'error' || m.type === 'warn' || m.type === 'warning' ||
+      m.type === 'pageerror');
 }
 
 export async function waitFor(page, fn, timeout = 30000, ...args) {

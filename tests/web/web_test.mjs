@@ -77,7 +77,8 @@ async function scenarioLoad(base, browser) {
   check(isArt(art), `the page draws art (${describe(art)})`);
   const bad = h.complaints(log);
   check(bad.length === 0, `no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
-  check(log.some((m) => /drawing with WebGL 2/.test(m.text)), 'drawn with WebGL 2');
+  const device = log.find((m) => /chromaweave: drawing with/.test(m.text));
+  check(!!device, `the console says what draws (${device?.text})`);
   await page.close();
 }
 
@@ -86,7 +87,8 @@ async function scenarioLoad(base, browser) {
 async function frameCase(base, browser, engine, seed, present, fullscreen) {
   const name = `${engine === 'WebGL 2' ? 'webgl' : 'canvas2d'}-${fullscreen ? 'fullscreen' : 'window'}-${seed}-${present}`;
   const query = new URLSearchParams({ CHROMAWEAVE_TEST_SEED: seed, CHROMAWEAVE_TEST_VIRTUAL_CLOCK: 1,
-    CHROMAWEAVE_TEST_CAPTURE: '/capture.png', CHROMAWEAVE_TEST_CAPTURE_STEP: present });
+    CHROMAWEAVE_TEST_CAPTURE: '/capture.png', CHROMAWEAVE_TEST_CAPTURE_STEP: present,
+    device: engine === 'WebGL 2' ? 'webgl' : 'canvas' });
   if (fullscreen) query.set('Windowed', '0');
   const { page, log } = await h.open(browser, `${base}/test/?${query}`);
   await h.waitFor(page, ended, 180000);
@@ -283,7 +285,7 @@ async function scenarioFaults(base, browser) {
   // The context lost: the display opens afresh on a new canvas and the art
   // makes its textures again; after the third loss the 2D canvas draws.
   {
-    const { page, log } = await openInstrumented(browser, `${base}/site/`);
+    const { page, log } = await openInstrumented(browser, `${base}/site/?device=webgl`);
     await new Promise((r) => setTimeout(r, 1000));
     for (let loss = 1; loss <= 3; loss++) {
       const made = await page.evaluate(() => window.__textures.made);
@@ -329,7 +331,7 @@ async function scenarioFaults(base, browser) {
   // and come back, as many each time.
   {
     const cycles = Number(process.env.CW_WEB_CYCLES || 100);
-    const { page, log } = await openInstrumented(browser, `${base}/site/?Windowed=0`);
+    const { page, log } = await openInstrumented(browser, `${base}/site/?Windowed=0&device=webgl`);
     await new Promise((r) => setTimeout(r, 1000));
     let hiddenLive = -1, unbalanced = 0, shownMin = Infinity, shownMax = 0;
     for (let i = 0; i < cycles; i++) {
