@@ -20,6 +20,14 @@
     say('This browser cannot run WebAssembly, which Chromaweave needs. A current browser can.');
     return;
   }
+  // The program uses WebAssembly's SIMD instructions (a module of one
+  // function returning a v128 tells whether the browser has them).
+  var simd = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                             10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+  if (me && me.dataset.simd === '1' && !WebAssembly.validate(simd)) {
+    say('This browser cannot run WebAssembly SIMD, which this build of Chromaweave needs. A current browser can.');
+    return;
+  }
   var program = me && me.dataset.program;
   var script = document.createElement('script');
   script.src = program;

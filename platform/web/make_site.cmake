@@ -1,7 +1,7 @@
 # Makes a web site folder from a linked program (cmake -P, after each link):
 #   -D PROGRAM=<folder>/<name>.js (with <name>.wasm beside it)
 #   -D SITE=<folder> -D SOURCE=<platform/web> -D ICONS=<assets/icons>
-#   -D VERSION=<the project's version>
+#   -D VERSION=<the project's version> -D SIMD=<1 when built for WebAssembly SIMD>
 # The program's files are named by their content (<name>-<id>.js and
 # .wasm, <id> from the hash of both), so that a page can only ever load the
 # .js and .wasm of one build, even from a site updated halfway or a cache
@@ -29,6 +29,11 @@ set(CW_WEB_SCRIPT "${name}-${id}.js")
 set(CW_WEB_WASM "${name}-${id}.wasm")
 set(CW_WEB_BOOT "boot-${boot_hash}.js")
 set(CW_WEB_BUILD "${VERSION}-${id}")
+if(SIMD)
+  set(CW_WEB_SIMD 1)
+else()
+  set(CW_WEB_SIMD 0)
+endif()
 file(READ "${PROGRAM}" script)
 string(REPLACE "\"${name}.wasm\"" "\"${CW_WEB_WASM}\"" named "${script}")
 if(named STREQUAL script)

@@ -2,7 +2,7 @@
 // http.server on 127.0.0.1 (a free port), and Debian's chromium, headless,
 // driven by puppeteer-core. Both are ended when the run ends, failed or not.
 import { spawn } from 'node:child_process';
-import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -16,6 +16,24 @@ export async function cleanUp() {
 }
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, async () => { await cleanUp(); process.exit(1); });
+}
+
+// The build whose site is tested (CW_WEB_BUILD_DIR, else build/web) and the
+// folder where pictures are kept (CW_WEB_OUT, else a scratch folder).
+export function buildDir() {
+  return process.env.CW_WEB_BUILD_DIR || new URL('../../build/web', import.meta.url).pathname;
+}
+export function outDir() {
+  const out = process.env.CW_WEB_OUT || scratch('out');
+  mkdirSync(out, { recursive: true });
+  return out;
+}
+
+// The checks of a run: each printed as it is made, counted for the end.
+export const tally = { passes: 0, failures: 0 };
+export function check(ok, what) {
+  if (ok) { tally.passes++; console.log(`ok: ${what}`); } else { tally.failures++; console.log(`FAILED: ${what}`); }
+  return ok;
 }
 
 export function scratch(name) {

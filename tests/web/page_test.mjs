@@ -34,15 +34,9 @@ import { spawnSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import * as h from './harness.mjs';
 
-const buildDir = process.env.CW_WEB_BUILD_DIR || new URL('../../build/web', import.meta.url).pathname;
-const out = process.env.CW_WEB_OUT || h.scratch('out');
-mkdirSync(out, { recursive: true });
-
-let failures = 0, passes = 0;
-function check(ok, what) {
-  if (ok) { passes++; console.log(`ok: ${what}`); } else { failures++; console.log(`FAILED: ${what}`); }
-  return ok;
-}
+const buildDir = h.buildDir();
+const out = h.outDir();
+const check = h.check;
 
 const drawn = () => document.documentElement.dataset.firstFrame !== undefined;
 const settledDown = () => document.documentElement.dataset.firstFrame !== undefined ||
@@ -591,5 +585,5 @@ try {
 } finally {
   await h.cleanUp();
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+console.log(`${h.tally.passes} passed, ${h.tally.failures} failed`);
+process.exit(h.tally.failures ? 1 : 0);
