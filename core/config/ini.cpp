@@ -295,6 +295,28 @@ void ini_open(Program& p, std::string_view path) {
     std::vector<IniEntry>().swap(doc.entries);
 }
 
+void ini_put_ahead(Program& p, std::string_view lines) {
+    IniDocument& doc = p.config.ini;
+    if (!doc.current || doc.created || lines.empty()) return;
+    // The file's byte-order mark would now stand inside the first line.
+    const std::size_t mark = has_mark(doc.text) ? 3 : 0;
+    if (lines.size() > kIniMaxText - (doc.text.size() - mark)) return;
+    try {
+        std::vector<std::uint8_t> text(lines.begin(), lines.end());
+        text.insert(text.end(), doc.text.begin() + static_cast<std::ptrdiff_t>(mark),
+                    doc.text.end());
+        std::vector<IniEntry>().swap(doc.entries);
+        doc.text = std::move(text);
+        doc.active = true;
+        parse(doc);
+    } catch (const std::bad_alloc&) {
+        // As in ini_open: what cannot be held reads as an empty file.
+        doc.active = false;
+        std::vector<std::uint8_t>().swap(doc.text);
+        std::vector<IniEntry>().swap(doc.entries);
+    }
+}
+
 std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value) {
     const IniDocument& doc = p.config.ini;
     const std::size_t i = find_pair(doc, key, nullptr);

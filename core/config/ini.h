@@ -9,6 +9,10 @@
 namespace cw {
 
 void ini_open(Program& p, std::string_view path);
+// Reads `lines` (whole lines, each ending in a line break) as if they stood
+// at the top of the document opened for reading, ahead of the file's own, so
+// that their keys win; a missing file then reads as those lines alone.
+void ini_put_ahead(Program& p, std::string_view lines);
 std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value);
 float ini_read_float(Program& p, std::string_view key, float default_value);
 void ini_create(Program& p, std::string_view path);

@@ -1,6 +1,6 @@
 // Services of the desktop platform that are not the window, display, device,
 // input or files: construction, start and end, the desktop, composition, the
-// clock, cursor, message box and the seed; and the program's run on it.
+// clock, cursor, message box and the seed.
 #include "platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
@@ -14,8 +14,6 @@
 
 #include "platform/desktop/x_errors.h"
 #include "platform/splitmix64.h"
-#include "shell/program.h"
-#include "shell/shell.h"
 
 namespace cw::desktop {
 
@@ -164,22 +162,6 @@ std::uint64_t DesktopPlatform::random_seed() {
     seed = mix64(seed ^ (static_cast<std::uint64_t>(::getpid()) << 32));
     seed = mix64(seed ^ reinterpret_cast<std::uintptr_t>(&local));
     return seed;
-}
-
-// ---------------------------------------------------------------------------
-int run_program_on(Platform& platform) { return run_program_on(platform, HostOptions{}); }
-
-int run_program_on(Platform& platform, const HostOptions& host) {
-    // The program state is large; it lives on the heap, zeroed as a fresh
-    // Program is.
-    auto program = std::make_unique<Program>(&platform);
-    program->host = host;
-    try {
-        run_program(*program);
-    } catch (const ProcessExit& exit) {
-        return exit.code;
-    }
-    return 0;  // not reached: the program ends through exit_process
 }
 
 }  // namespace cw::desktop

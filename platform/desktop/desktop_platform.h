@@ -24,10 +24,6 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace cw {
-struct HostOptions;
-}
-
 namespace cw::desktop {
 
 using gl::GlDevice;
@@ -167,11 +163,6 @@ private:
     void close_all_files();
     std::set<PlatformFile*> files_;
 };
-
-// Runs the program on `platform` (the desktop platform, or one that wraps it)
-// until it ends, hosted as `host` says; returns its exit status.
-int run_program_on(Platform& platform);
-int run_program_on(Platform& platform, const HostOptions& host);
 
 // From now on SIGTERM and SIGINT are the window's close request, which ends
 // the program with status 0: how a screen saver stops its hack.

@@ -11,8 +11,8 @@
 // is the page's query string ahead of a settings.ini beside the page, and
 // the preferences live in localStorage. page_glue.js is the page's side.
 //
-// The browser runs the frame loop (run_in_page): one step per animation
-// frame when its slot has come, never a wait inside a step.
+// The browser runs the frame loop (programs/web/web_loop.h): one step per
+// animation frame when its slot has come, never a wait inside a step.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     // What draws the open display: "WebGL 2", "2D canvas" or "" (none open).
     const char* engine_name() const;
 
-    // --- the page's frame loop (web_loop.cpp) ---------------------------------
+    // --- for the page's frame loop (programs/web/web_loop.h) -------------------
     // How far the clock has run ahead of real time by the program's sleeps, ms.
     double ahead_ms();
     // The user left the full screen with the browser's own means; once.
@@ -125,11 +125,5 @@ private:
 
     std::set<PlatformFile*> files_;
 };
-
-// Runs the program on `platform` (the web platform, or one that wraps it) as
-// the browser's frame loop; returns at once, the loop going on after.
-// `virtual_clock`: the clock moves only by the program's sleeps (the test
-// program), so steps run as fast as the page draws them, several to a frame.
-void run_in_page(WebPlatform& web, Platform& platform, bool virtual_clock);
 
 }  // namespace cw::web

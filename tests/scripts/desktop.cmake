@@ -60,6 +60,8 @@ if(CW_IMPORT)
   desktop_test(host_faults chromaweave host_faults.sh)
   desktop_test(wayland chromaweave wayland.sh)
   desktop_test(xscreensaver chromaweave xscreensaver.sh)
+  desktop_test(xscreensaver_options chromaweave xscreensaver_options.sh
+    ${PROJECT_SOURCE_DIR}/programs/desktop/chromaweave.xml)
   set_tests_properties(desktop_wayland desktop_xscreensaver PROPERTIES SKIP_RETURN_CODE 77)
 else()
   message(STATUS "desktop host tests not added: they need ImageMagick's import")

@@ -12,8 +12,8 @@ set(cw_package_tests ${PROJECT_SOURCE_DIR}/tests/package)
 
 set(cw_release_programs $<TARGET_FILE:chromaweave> $<TARGET_FILE:chromaweave-render>)
 if(CW_WINDOWS_BUILD_DIR)
-  list(APPEND cw_release_programs -- ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe
-    ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr
+  list(APPEND cw_release_programs -- ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe
+    ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr
     --zip ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-win64.zip)
 endif()
 add_test(NAME package_release_binaries
