@@ -43,6 +43,8 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
         case SaverMode::screen_saver:
             program.host = screen_saver_host(kPointerSlack);
             hosting.cover_other_monitors = true;
+            hosting.no_message_box = true;
+            hosting.wheel_as_button = true;
             break;
         case SaverMode::preview: {
             HWND parent = window_of(command.window);
@@ -52,6 +54,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
                 return 1;
             program.host = hosted_window(client.right, client.bottom);
             hosting.parent = parent;
+            hosting.no_message_box = true;
             break;
         }
         case SaverMode::settings: {
