@@ -49,11 +49,12 @@ public:
     bool take_fullscreen_left();
     // The display's WebGL context was lost; once.
     bool take_context_lost();
+    // The program in the page has ended with `code`: the page says so.
+    void program_ended(int code);
 
     // web_platform.cpp
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;
@@ -94,7 +95,8 @@ public:
     void pointer_set(int x, int y) override;
 
     // web_files.cpp
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;
