@@ -323,12 +323,7 @@ TEST_F(DisplayTest, AScreenSaversRefusedModeFallsBackToTheDesktopsOwn) {
         platform.on_sleep = [](FakePlatform& f) { f.set_key(1, f.sleeps > 20); };  // Escape
         Program program{&platform};
         if (k.screen_saver) program.host = screen_saver_host(4);
-        int code = -1;
-        try {
-            run_program(program);
-        } catch (const ProcessExit& exit) {
-            code = exit.code;
-        }
+        const int code = run_program(program);
         const auto& c = platform.calls;
         const int box = find_call(c, "message_box Error | Can't initialize display.");
         if (k.opened[0] == '\0') {
