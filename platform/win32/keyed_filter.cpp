@@ -8,9 +8,6 @@ namespace {
 
 using fixed_function::PixelRect;
 
-constexpr std::uint32_t kFirstFill = 0x00FF00FFu;
-constexpr std::uint32_t kSecondFill = 0x00000000u;
-
 }  // namespace
 
 KeyedFilter::KeyedFilter() = default;
@@ -49,15 +46,12 @@ KeyedQuad KeyedFilter::sample(const fixed_function::DeviceStates& states, const 
         width_ = target_width;
         height_ = target_height;
         const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-        first_.assign(size, 0);
-        second_.assign(size, 0);
-        const Framebuffer target{first_.data(), width_, height_, width_};
+        pixels_.assign(size, 0);
+        const Framebuffer target{pixels_.data(), width_, height_, width_};
         if (device_)
             device_->set_target(target);
         else
             device_ = std::make_unique<SoftwareDevice>(target);
-        // One quad of a small picture at a time: no threads of its own.
-        device_->set_threads(1);
     }
     // The texel as it is sampled, nothing multiplied, nothing blended; the
     // key, filters, addressing and culling as the device has them.
@@ -76,12 +70,22 @@ KeyedQuad KeyedFilter::sample(const fixed_function::DeviceStates& states, const 
     device_->set_viewport(viewport);
     device_->set_texture(0, texture);
 
-    // Drawn twice over two different fills: a pixel that comes out as its
-    // fill both times was not drawn (any colour the texture can give, the key
-    // colour included, comes out the same over both).
-    draw(v, first_.data(), kFirstFill, px);
-    draw(v, second_.data(), kSecondFill, px);
+    draw(v, pixels_.data(), 0, px);
     device_->set_texture(0, nullptr);
+
+    // Which pixels it left alone: those whose nearest texel is keyed, found
+    // by the very taps the software device takes (every pixel of the
+    // rectangle is covered). Any colour it draws, the key's included, may be
+    // a filtered one, so the picture alone cannot tell.
+    const fixed_function::RectangleTexels map =
+        fixed_function::rectangle_texels(v, rect, *texture, setup);
+    const int w = px.x1 - px.x0, h = px.y1 - px.y0;
+    columns_.resize(static_cast<std::size_t>(w));
+    rows_.resize(static_cast<std::size_t>(h));
+    fixed_function::fill_axis_taps(columns_.data(), map.u, px.x0, w, texture->width,
+                                   setup.address_u, false);
+    fixed_function::fill_axis_taps(rows_.data(), map.v, px.y0, h, texture->height,
+                                   setup.address_v, false);
 
     out.pixels = px;
     out.width = px.x1 - px.x0;
@@ -89,14 +93,18 @@ KeyedQuad KeyedFilter::sample(const fixed_function::DeviceStates& states, const 
     const std::size_t count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
     out.texels.resize(count);
     out.drawn.resize(count);
+    const std::uint32_t* texels = texture->texels.data();
     std::size_t i = 0;
     for (int y = px.y0; y < px.y1; ++y) {
-        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * width_;
+        const std::uint32_t* pixel = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_;
+        const std::uint32_t* texel_row =
+            texels + static_cast<std::ptrdiff_t>(rows_[static_cast<std::size_t>(y - px.y0)].nearest) *
+                         texture->width;
         for (int x = px.x0; x < px.x1; ++x, ++i) {
-            const std::uint32_t a = first_[static_cast<std::size_t>(row + x)];
-            const std::uint32_t b = second_[static_cast<std::size_t>(row + x)];
-            out.texels[i] = a & 0x00FFFFFFu;
-            out.drawn[i] = (a & 0x00FFFFFFu) == (b & 0x00FFFFFFu) ? 1 : 0;
+            const std::uint32_t nearest =
+                texel_row[columns_[static_cast<std::size_t>(x - px.x0)].nearest];
+            out.texels[i] = pixel[x] & 0x00FFFFFFu;
+            out.drawn[i] = (nearest & setup.key_mask) == setup.key ? 0 : 1;
         }
     }
     return KeyedQuad::filtered;

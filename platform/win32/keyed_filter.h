@@ -69,7 +69,8 @@ private:
               const fixed_function::PixelRect& rect);
 
     std::unique_ptr<SoftwareDevice> device_;
-    std::vector<std::uint32_t> first_, second_;  // the two passes' targets
+    std::vector<std::uint32_t> pixels_;  // the sampling's target
+    std::vector<fixed_function::AxisTap> columns_, rows_;
     int width_ = 0, height_ = 0;
 };
 
