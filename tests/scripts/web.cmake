@@ -35,3 +35,10 @@ foreach(scenario IN LISTS cw_web_scenarios)
     LABELS web TIMEOUT 900 PROCESSORS 2
     ENVIRONMENT "CW_WEB_BUILD_DIR=${CW_WEB_BUILD_DIR};CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>;CW_WEB_OUT=${CMAKE_CURRENT_BINARY_DIR}/web-artifacts/${scenario}")
 endforeach()
+
+# The kernels the page draws with, byte for byte against the portable ones,
+# in Node (the web build makes tests/kernels_test.js; tests/scripts/web_kernels.cmake).
+# The old emscripten's loader would fetch() the .wasm in a Node that has fetch.
+add_test(NAME web_kernels
+  COMMAND ${CW_NODE} --no-experimental-fetch ${CW_WEB_BUILD_DIR}/tests/kernels_test.js)
+set_tests_properties(web_kernels PROPERTIES LABELS web TIMEOUT 300)
