@@ -37,7 +37,7 @@ foreach(scenario IN LISTS cw_web_scenarios)
 endforeach()
 
 # The kernels the page draws with, byte for byte against the portable ones,
-# in Node (the web build makes tests/kernels_test.js; tests/scripts/web_kernels.cmake).
+# in Node (the web build makes tests/kernels_test.js; tests/web/kernels/).
 # The old emscripten's loader would fetch() the .wasm in a Node that has fetch.
 add_test(NAME web_kernels
   COMMAND ${CW_NODE} --no-experimental-fetch ${CW_WEB_BUILD_DIR}/tests/kernels_test.js)
