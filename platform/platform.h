@@ -13,7 +13,8 @@
 // A new port implements every pure virtual function below; there are no
 // optional services except where a comment says the call may do nothing.
 // Results are reported the way the program uses them: most of them are
-// ignored by design, and nothing here throws except exit_process.
+// ignored by design, and nothing here throws. The process's end is the
+// program's entry point's: its main returns the exit status.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,6 @@
 #include "platform/device.h"
 
 namespace cw {
-
-// Thrown by a backend's exit_process when it ends the program by unwinding
-// to its entry point instead of ending the OS process on the spot.
-struct ProcessExit {
-    int code;
-};
 
 // An open file, owned by the backend.
 struct PlatformFile;
@@ -45,8 +40,6 @@ public:
     // Ends them in the program's order: windows, open files, loaded libraries,
     // 3-D objects, image objects, display and DirectDraw, keyboard and DirectInput.
     virtual void end_services() = 0;
-    // Ends the process with the code; does not return (may throw ProcessExit).
-    [[noreturn]] virtual void exit_process(int code) = 0;
 
     // --- desktop ------------------------------------------------------------
     // Current size of the primary display (the first enumerated device, else

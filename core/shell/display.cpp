@@ -38,32 +38,36 @@ float desktop_aspect(const DisplayState& d) {
     return static_cast<float>(d.desktop_width) / static_cast<float>(d.desktop_height);
 }
 
-// The failure path: the one failure the program reports. It skips the
-// orderly shut-down on purpose and ends with a non-zero status, so that
-// whoever started the program can tell it did not run.
-[[noreturn]] void fail_display(Program& p) {
+// The failure path: the one failure the program reports. The program ends
+// with it: the run skips the orderly shut-down on purpose and ends with a
+// non-zero status, so that whoever started the program can tell it did not
+// run. Answers false, for the opening that failed.
+bool fail_display(Program& p) {
     p.platform->message_box(kDisplayErrorTitle, kDisplayErrorText);
     p.shell.exit_code = 1;
-    end_process(p);
+    p.shell.display_failed = 1;
+    return false;
 }
 
-void open_window(Program& p) {
+bool open_window(Program& p) {
     DisplayState& d = p.display;
     // A window that could not be made shows up as a failed windowed display.
     p.platform->window_open(d.window_width, d.window_height, kProgramTitle);
     close_display(p);
-    if (!p.platform->display_open_windowed(d.window_width, d.window_height)) fail_display(p);
+    if (!p.platform->display_open_windowed(d.window_width, d.window_height))
+        return fail_display(p);
     set_system_cursor_visible(p, true);
     p.shell.device_ready = 0;
+    return true;
 }
 
-void open_fullscreen(Program& p) {
+bool open_fullscreen(Program& p) {
     DisplayState& d = p.display;
     close_display(p);
     if (!p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
                                              kFullscreenBitsPerPixel, kProgramTitle, d.vsync_mode,
                                              d.refresh_rate))
-        fail_display(p);
+        return fail_display(p);
     // Black on every buffer of the flip chain before the first frame, so no
     // stale video memory flashes up.
     for (int pass = 0; pass < kFullscreenClearPasses; ++pass) {
@@ -72,6 +76,7 @@ void open_fullscreen(Program& p) {
     }
     set_system_cursor_visible(p, false);
     p.shell.device_ready = 0;
+    return true;
 }
 
 }  // namespace
@@ -101,7 +106,7 @@ void compute_display_geometry(Program& p) {
     d.view_height = round_to_int32(static_cast<double>(view_height));
 }
 
-void open_display(Program& p) {
+bool open_display(Program& p) {
     DisplayState& d = p.display;
     compute_display_geometry(p);
     // A window width of 0 or less has no client area; the height follows it
@@ -115,14 +120,10 @@ void open_display(Program& p) {
         d.window_height = round_to_int32(static_cast<double>(d.window_width) /
                                          static_cast<double>(d.internal_aspect));
     }
-    if (p.shell.windowed != 0) {
-        open_window(p);
-    } else {
-        open_fullscreen(p);
-    }
+    return p.shell.windowed != 0 ? open_window(p) : open_fullscreen(p);
 }
 
-void reopen_display(Program& p, bool toggle) {
+bool reopen_display(Program& p, bool toggle) {
     ShellState& s = p.shell;
     if (s.display_request == -1) {
         s.display_request = 3;
@@ -135,7 +136,7 @@ void reopen_display(Program& p, bool toggle) {
     // of -2147483648 wraps instead of overflowing; any non-zero value other
     // than 1 therefore stays a window.
     if (toggle) s.windowed = static_cast<std::int32_t>(1u - static_cast<std::uint32_t>(s.windowed));
-    open_display(p);
+    return open_display(p);
 }
 
 void set_system_cursor_visible(Program& p, bool visible) {

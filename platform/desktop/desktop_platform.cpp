@@ -91,8 +91,6 @@ void DesktopPlatform::end_services() {
     video_ = false;
 }
 
-void DesktopPlatform::exit_process(int code) { throw ProcessExit{code}; }
-
 void DesktopPlatform::desktop_size(int& width, int& height) {
     width = height = 0;
     if (!video_) return;

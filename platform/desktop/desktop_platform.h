@@ -53,7 +53,6 @@ public:
     // desktop_platform.cpp
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;

@@ -109,8 +109,6 @@ void HeadlessPlatform::end_services() {
     ++services_ended_;
 }
 
-void HeadlessPlatform::exit_process(int code) { throw ProcessExit{code}; }
-
 void HeadlessPlatform::desktop_size(int& width, int& height) {
     width = options_.desktop_width;
     height = options_.desktop_height;

@@ -49,11 +49,12 @@ public:
     bool take_fullscreen_left();
     // The display's WebGL context was lost; once.
     bool take_context_lost();
+    // The program in the page has ended with `code`: the page says so.
+    void program_ended(int code);
 
     // web_platform.cpp
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;

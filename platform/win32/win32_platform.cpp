@@ -173,8 +173,6 @@ void Win32Platform::uncover_monitors() {
     monitor_covers_.clear();
 }
 
-void Win32Platform::exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
-
 // --- desktop ----------------------------------------------------------------
 
 void Win32Platform::desktop_size(int& width, int& height) {

@@ -75,7 +75,6 @@ public:
 
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
 
     void desktop_size(int& width, int& height) override;
 

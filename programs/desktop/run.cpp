@@ -12,12 +12,7 @@ int run_program_on(Platform& platform, const HostOptions& host) {
     // Program is.
     auto program = std::make_unique<Program>(&platform);
     program->host = host;
-    try {
-        run_program(*program);
-    } catch (const ProcessExit& exit) {
-        return exit.code;
-    }
-    return 0;  // not reached: the program ends through exit_process
+    return run_program(*program);
 }
 
 }  // namespace cw::desktop

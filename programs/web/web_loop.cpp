@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "programs/web/web_loop.h"
-#include "shell/display.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 
@@ -32,6 +31,7 @@ EM_JS(void, cw_js_first_frame, (),
 struct PageLoop {
     WebPlatform& web;
     std::unique_ptr<Program> program;
+    ProgramRun run;
     bool virtual_clock;
     bool ended = false;
     bool drawn = false;
@@ -39,28 +39,20 @@ struct PageLoop {
 
 // One step; false once the program has ended.
 bool step(PageLoop& loop) {
-    Program& p = *loop.program;
-    try {
-        // The browser's own way out of the full screen (Escape, a gesture)
-        // is the toggle back to the window, as a click would be.
-        if (loop.web.take_fullscreen_left() && p.shell.windowed == 0 && p.host.toggle)
-            p.shell.display_request = 1;
-        // A lost WebGL context takes the textures with it: the display is
-        // opened afresh and the art makes them again.
-        if (loop.web.take_context_lost() && p.shell.display_request == 3) reopen_display(p, false);
-        run_frame(p);
-        if (!loop.drawn && p.shell.device_ready == 1 && p.shell.render_this_frame == 1) {
-            loop.drawn = true;
-            cw_js_first_frame();
-        }
-        if (p.shell.quit_requested != 0) {
-            shut_down_program(p);
-            end_process(p);
-        }
-    } catch (const ProcessExit&) {
-        return false;
+    // The browser's own way out of the full screen (Escape, a gesture) is
+    // the toggle back to the window, as a click would be.
+    if (loop.web.take_fullscreen_left()) loop.run.request(HostRequest::leave_fullscreen);
+    // A lost WebGL context takes the textures with it: the display is
+    // opened afresh and the art makes them again.
+    if (loop.web.take_context_lost()) loop.run.request(HostRequest::reopen_display);
+    const StepResult result = loop.run.step();
+    if (!loop.drawn && loop.run.drew()) {
+        loop.drawn = true;
+        cw_js_first_frame();
     }
-    return true;
+    if (!result.ended) return true;
+    loop.web.program_ended(loop.run.finish());
+    return false;
 }
 
 void frame(void* argument) {
@@ -71,7 +63,7 @@ void frame(void* argument) {
         if (loop.virtual_clock) {
             if (emscripten_get_now() - started > kVirtualFrameBudgetMs) break;
         } else if (steps == kStepsPerFrame || loop.web.ahead_ms() > kEarlyMs ||
-                   next_step_wait_ms(*loop.program) > kEarlyMs) {
+                   loop.run.wait_ms() > kEarlyMs) {
             break;
         }
         if (!step(loop)) {
@@ -86,12 +78,10 @@ void frame(void* argument) {
 
 void run_in_page(WebPlatform& web, Platform& platform, bool virtual_clock) {
     // The loop lives as long as the page.
-    auto* loop = new PageLoop{web, std::make_unique<Program>(&platform), virtual_clock};
-    try {
-        start_program(*loop->program);
-    } catch (const ProcessExit&) {
-        return;
-    }
+    auto program = std::make_unique<Program>(&platform);
+    ProgramRun run(*program);
+    auto* loop = new PageLoop{web, std::move(program), run, virtual_clock};
+    loop->run.start();
     emscripten_set_main_loop_arg(&frame, loop, 0, 0);
 }
 

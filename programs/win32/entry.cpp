@@ -33,7 +33,7 @@ bool started_as_screen_saver_file() {
 int run_entry(Win32Platform& win32, Platform& platform, const char* command_line) {
     const SaverCommand command = parse_saver_command(command_line != nullptr ? command_line : "",
                                                      started_as_screen_saver_file());
-    // Lives until the process ends inside run_program.
+    // The program state is large; it lives beside the platform, not on the stack.
     static Program program{&platform};
     Win32Hosting hosting;
     switch (command.mode) {
@@ -69,7 +69,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
             return 2;
     }
     win32.set_hosting(hosting);
-    run_program(program);
+    return run_program(program);
 }
 
 }  // namespace cw

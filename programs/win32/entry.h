@@ -8,9 +8,10 @@
 namespace cw {
 
 // `win32` is the platform underneath, `platform` the one the program runs
-// on: `win32` itself, or a wrapper of it. Modes that run the program end the
-// process inside; the others return the exit status: 0 for /a and the
-// settings, 1 for a preview without a window, 2 for a switch it does not know.
+// on: `win32` itself, or a wrapper of it. Returns the exit status: the
+// program's in the modes that run it (0, or 1 when the display could not be
+// opened), 0 for /a and the settings, 1 for a preview without a window, 2
+// for a switch it does not know.
 int run_entry(Win32Platform& win32, Platform& platform, const char* command_line);
 
 }  // namespace cw

@@ -29,10 +29,6 @@ int FakePlatform::count(const std::string& prefix) const {
 
 void FakePlatform::start_services() { log("start_services"); }
 void FakePlatform::end_services() { log("end_services"); }
-void FakePlatform::exit_process(int code) {
-    log("exit_process " + std::to_string(code));
-    throw ProcessExit{code};
-}
 
 void FakePlatform::desktop_size(int& width, int& height) {
     log("desktop_size");

@@ -105,7 +105,6 @@ public:
     // --- Platform ---------------------------------------------------------------
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;

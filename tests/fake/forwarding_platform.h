@@ -17,7 +17,6 @@ public:
 
     void start_services() override { inner_.start_services(); }
     void end_services() override { inner_.end_services(); }
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override { inner_.desktop_size(width, height); }
     bool composition_load() override { return inner_.composition_load(); }
     bool composition_has_switch() override { return inner_.composition_has_switch(); }
@@ -77,10 +76,5 @@ public:
 protected:
     Platform& inner_;
 };
-
-inline void ForwardingPlatform::exit_process(int code) {
-    inner_.exit_process(code);
-    std::abort();  // a platform whose exit returned
-}
 
 }  // namespace cw::test

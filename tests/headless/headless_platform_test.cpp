@@ -279,17 +279,11 @@ TEST(HeadlessServices, CursorCounterMovesByOne) {
     EXPECT_EQ(hp.cursor_show(true), 1);
 }
 
-TEST(HeadlessServices, MessageBoxAndExit) {
+TEST(HeadlessServices, MessageBox) {
     HeadlessPlatform hp(quiet());
     hp.message_box("Error", "Can't initialize display.");
     ASSERT_EQ(hp.message_boxes().size(), 1u);
     EXPECT_EQ(hp.message_boxes()[0], "Error: Can't initialize display.");
-    try {
-        hp.exit_process(0);
-        FAIL() << "exit_process returned";
-    } catch (const ProcessExit& e) {
-        EXPECT_EQ(e.code, 0);
-    }
 }
 
 TEST(HeadlessServices, EndServicesReleasesEverything) {

@@ -276,19 +276,14 @@ TEST_F(DisplayTest, AFailedOpenReportsAndEndsWithStatusOne) {
             platform.on_sleep = [](FakePlatform& f) { f.button[1] = true; };
         }
         Program program{&platform};
-        int code = -1;
-        try {
-            run_program(program);
-        } catch (const ProcessExit& exit) {
-            code = exit.code;
-        }
+        const int code = run_program(program);
         SCOPED_TRACE(k.name);
         EXPECT_EQ(code, 1);
         const auto& c = platform.calls;
         const int box = find_call(c, "message_box Error | Can't initialize display.");
         ASSERT_GE(box, 0);
         const std::vector<std::string> tail(c.begin() + box + 1, c.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"end_services", "exit_process 1"}));
+        EXPECT_EQ(tail, (std::vector<std::string>{"end_services"}));
         EXPECT_EQ(platform.count("file_create"), 0);
         EXPECT_EQ(platform.count("timer_end_period"), 0);
         EXPECT_EQ(platform.count("composition_enable 1"), 0);
