@@ -22,8 +22,9 @@ import { gzipSync } from 'node:zlib';
 import * as h from '../tests/web/harness.mjs';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
-const buildDir = process.env.CW_WEB_BUILD_DIR || join(root, 'build/web');
-const render = process.env.CW_RENDER || join(root, 'build/linux/tools/render/chromaweave-render');
+const buildDir = resolve(process.env.CW_WEB_BUILD_DIR || join(root, 'build/web'));
+// Named from here: the tool runs in a folder of its own.
+const render = resolve(process.env.CW_RENDER || join(root, 'build/linux/tools/render/chromaweave-render'));
 const runs = Number(process.argv[2] || 5);
 const steps = 600;
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
@@ -64,7 +65,8 @@ function nativeStep(dir, kernels) {
   const run = spawnSync(render, args,
     { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels, CHROMAWEAVE_THREADS: '1' } });
   const t1 = process.hrtime.bigint();
-  if (run.status !== 0) throw new Error(`chromaweave-render ended with ${run.status}`);
+  if (run.status !== 0)
+    throw new Error(`chromaweave-render ended with ${run.status ?? run.signal ?? run.error}: ${run.stderr}`);
   return Number(t1 - t0) / 1e6 / steps;
 }
 
