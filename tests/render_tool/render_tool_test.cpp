@@ -2,6 +2,7 @@
 // run, the video outputs, pieces made with --from, frames drawn in parallel
 // and the Y'CbCr conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -606,6 +607,12 @@ TEST_F(RenderToolRun, SettingsComeFromTheFolderOrSettingsNeverFromTheUser) {
     EXPECT_FALSE(fs::exists(dir_ / "home/.config/Quillmoor/preferences.ini"));
     EXPECT_EQ(run("--steps 2 --at 2 --out f.png --settings missing.ini"), 2);
     EXPECT_NE(error_text().find("cannot read missing.ini"), std::string::npos) << error_text();
+#if !defined(_WIN32)
+    // A FIFO is refused at once, never opened (an open would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0666), 0);
+    EXPECT_EQ(run("--steps 2 --at 2 --out f.png --settings fifo.ini"), 2);
+    EXPECT_NE(error_text().find("fifo.ini is not a file"), std::string::npos) << error_text();
+#endif
 }
 
 // Memory that runs out, in the frame workers or on the main thread, ends

@@ -117,16 +117,20 @@ bool settings_file(const RenderOptions& o, std::string& path, std::string& error
         return true;
     }
     path = o.settings_path;
+    // Looked at before it is opened: opening a FIFO would wait for a writer,
+    // and a device may act on an open. (The read itself takes only a
+    // regular file, without waiting, whatever is put there meanwhile.)
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "--settings: " + path + " is not a file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = "--settings: cannot read " + path + ": " + cw::render_tool::system_reason(errno);
         return false;
     }
     std::fclose(file);
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "--settings: " + path + " is not a file";
-        return false;
-    }
     return true;
 }
 
