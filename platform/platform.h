@@ -13,7 +13,8 @@
 // A new port implements every pure virtual function below; there are no
 // optional services except where a comment says the call may do nothing.
 // Results are reported the way the program uses them: most of them are
-// ignored by design, and nothing here throws except exit_process.
+// ignored by design, and nothing here throws. The process's end is the
+// program's entry point's: its main returns the exit status.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,6 @@
 #include "platform/device.h"
 
 namespace cw {
-
-// Thrown by a backend's exit_process when it ends the program by unwinding
-// to its entry point instead of ending the OS process on the spot.
-struct ProcessExit {
-    int code;
-};
 
 // An open file, owned by the backend.
 struct PlatformFile;
@@ -45,8 +40,6 @@ public:
     // Ends them in the program's order: windows, open files, loaded libraries,
     // 3-D objects, image objects, display and DirectDraw, keyboard and DirectInput.
     virtual void end_services() = 0;
-    // Ends the process with the code; does not return (may throw ProcessExit).
-    [[noreturn]] virtual void exit_process(int code) = 0;
 
     // --- desktop ------------------------------------------------------------
     // Current size of the primary display (the first enumerated device, else
@@ -140,14 +133,24 @@ public:
     virtual void pointer_set(int x, int y) = 0;
 
     // --- files and environment ----------------------------------------------
-    // Reads a whole existing file (read-only and shared files too); false if
-    // it cannot be opened or read (a folder, a missing file).
-    virtual bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) = 0;
-    // Opens for reading and writing, creating it when missing; null on failure.
+    // Reads a whole existing regular file (read-only and shared files too),
+    // never waiting; false if it cannot be opened or read, is not a regular
+    // file (a folder, a FIFO, a device, a missing file), or is larger than
+    // max_size bytes, of which nothing is then read.
+    virtual bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                               std::size_t max_size) = 0;
+    // Starts replacing the file: a new file, made exclusively beside it; null
+    // when none can be made there (a missing or read-only folder, a folder
+    // or a file that may not be written at the path).
     virtual PlatformFile* file_create(const std::string& path) = 0;
-    // Writes from the first byte and cuts the file at the end of what was written.
+    // Puts exactly these bytes in the file's place, whole: written to the new
+    // file, flushed to the disk, renamed over the path (a link there is
+    // replaced, not followed). False when the system refused any of it; the
+    // path then holds what it held.
     virtual bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                        std::size_t size) = 0;
+    // Ends the replacement: with nothing put in place, a path where nothing
+    // was gets an empty file, one where something was keeps it.
     virtual void file_close(PlatformFile* file) = 0;
     // The per-user application-data folder (APPDATA, $XDG_CONFIG_HOME, ...);
     // false when the system gives none.

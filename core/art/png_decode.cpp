@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "art/png_memory_reader.h"
+#include "platform/cpu_features.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(CW_HAVE_SSE2)
 #include <emmintrin.h>
-#define CW_HAVE_SSE2 1
 #endif
 
 namespace cw::png {

@@ -1,12 +1,13 @@
 // settings.ini is read once at start-up into the variables of the parts that
-// use the values: the one in the current folder, else the one in the
-// per-user folder. preferences.ini is written at exit, and holds nothing.
+// use the values (config/settings_table.cpp lists them): the one in the
+// current folder, else the one in the per-user folder. preferences.ini is written at exit, and holds nothing.
 #include "config/settings.h"
 
 #include <cstddef>
 #include <string>
 
 #include "config/ini.h"
+#include "config/settings_table.h"
 
 namespace cw {
 
@@ -78,31 +79,14 @@ void load_settings(Program& p) {
         const std::string user_settings = user_settings_path(p);
         if (!user_settings.empty()) ini_open(p, user_settings);
     }
+    ini_put_ahead(p, p.host.settings_lines);
 
-    InputState& in = p.input;
-    in.Cursorspeed = ini_read_float(p, "Cursorspeed", 2.5f);
-    in.SwapButtons = ini_read_int(p, "SwapButtons", 0);
-    in.JoyCursor = ini_read_int(p, "JoyCursor", 1);
-    in.Key1 = ini_read_int(p, "Key1", 44);  // Z
-    in.Key2 = ini_read_int(p, "Key2", 45);  // X
-    in.KeyLeft = ini_read_int(p, "KeyLeft", 203);
-    in.KeyRight = ini_read_int(p, "KeyRight", 205);
-    in.KeyUp = ini_read_int(p, "KeyUp", 200);
-    in.KeyDown = ini_read_int(p, "KeyDown", 208);
-    in.WindowCursorScaling = ini_read_int(p, "WindowCursorScaling", 0);
-
-    DisplayState& d = p.display;
-    d.fullscreen_width = ini_read_int(p, "Fullscreenwidth", 0);
-    d.fullscreen_height = ini_read_int(p, "Fullscreenheight", 0);
-    d.fullscreen_aspect_mode = ini_read_int(p, "FullscreenAspect", 0);
-    d.internal_aspect_mode = ini_read_int(p, "InternalAspect", 7);
-    d.window_width = ini_read_int(p, "Windowwidth", 640);
-    p.shell.windowed = ini_read_int(p, "Windowed", 1);
-    d.vsync_mode = ini_read_int(p, "Vsync", 2);
-    d.refresh_rate = ini_read_int(p, "RefreshRate", 0);
-    p.shell.frame_skip = ini_read_int(p, "FrameSkip", 1);
-    p.config.store_user_data_locally = ini_read_int(p, "StoreUserDataLocally", 1);
-    p.shell.save_prefs_on_exit = ini_read_int(p, "SavePrefsOnExit", 0);
+    for (const Setting& s : settings_table()) {
+        if (s.type == SettingType::real)
+            s.real(p) = ini_read_float(p, s.key, s.real_default);
+        else
+            s.integer(p) = ini_read_int(p, s.key, s.int_default);
+    }
 
     ini_close(p);
 

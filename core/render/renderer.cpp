@@ -110,28 +110,19 @@ void setup_device(Program& p) {
     device.end_scene();
 }
 
-void compute_viewport(Program& p) {
-    RendererState& r = p.render;
-    const DisplayState& d = p.display;
-    if (p.shell.windowed != 0) {
-        r.draw_viewport.dwX = 0;
-        r.draw_viewport.dwY = 0;
-        r.draw_viewport.dwWidth = static_cast<std::uint32_t>(d.window_width);
-        r.draw_viewport.dwHeight = static_cast<std::uint32_t>(d.window_height);
-        // Both scales from the width: a rounded window height must not
-        // stretch the picture.
-        r.scale_x = static_cast<float>(d.window_width) / kViewWidth;
-        r.scale_y = r.scale_x;
-        return;
-    }
-    const float width = static_cast<float>(d.fullscreen_width);
-    const float height = static_cast<float>(d.fullscreen_height);
-    const float ad = d.display_aspect;
-    const float ai = d.internal_aspect;
+namespace {
+
+// The picture of shape `ai` on a screen of `width` by `height` pixels whose
+// shape counts as `ad`: the whole screen when they agree, else centred with
+// bars above and below or at the sides.
+void letterbox(RendererState& r, std::int32_t screen_width, std::int32_t screen_height, float ad,
+               float ai) {
+    const float width = static_cast<float>(screen_width);
+    const float height = static_cast<float>(screen_height);
     r.draw_viewport.dwX = 0;
     r.draw_viewport.dwY = 0;
-    r.draw_viewport.dwWidth = static_cast<std::uint32_t>(d.fullscreen_width);
-    r.draw_viewport.dwHeight = static_cast<std::uint32_t>(d.fullscreen_height);
+    r.draw_viewport.dwWidth = static_cast<std::uint32_t>(screen_width);
+    r.draw_viewport.dwHeight = static_cast<std::uint32_t>(screen_height);
     if (ai == ad) {
         // the picture fills the screen
     } else if (ai > ad) {
@@ -147,6 +138,30 @@ void compute_viewport(Program& p) {
     }
     r.scale_x = static_cast<float>(r.draw_viewport.dwWidth) / kViewWidth;
     r.scale_y = static_cast<float>(r.draw_viewport.dwHeight) * ai / kViewWidth;
+}
+
+}  // namespace
+
+void compute_viewport(Program& p) {
+    RendererState& r = p.render;
+    const DisplayState& d = p.display;
+    if (p.shell.windowed != 0) {
+        // A host's window that keeps the picture's shape is boxed as a screen.
+        if (p.host.keep_picture_shape && p.host.window_width > 0 && p.host.window_height > 0) {
+            letterbox(r, d.window_width, d.window_height, d.display_aspect, d.internal_aspect);
+            return;
+        }
+        r.draw_viewport.dwX = 0;
+        r.draw_viewport.dwY = 0;
+        r.draw_viewport.dwWidth = static_cast<std::uint32_t>(d.window_width);
+        r.draw_viewport.dwHeight = static_cast<std::uint32_t>(d.window_height);
+        // Both scales from the width: a rounded window height must not
+        // stretch the picture.
+        r.scale_x = static_cast<float>(d.window_width) / kViewWidth;
+        r.scale_y = r.scale_x;
+        return;
+    }
+    letterbox(r, d.fullscreen_width, d.fullscreen_height, d.display_aspect, d.internal_aspect);
 }
 
 void fill_quad_vertices(ScreenVertex* first, float x1, float y1, float x2, float y2, float tu1,

@@ -6,22 +6,12 @@
 #include <limits>
 
 #include "art/catalogue.h"
+#include "config/settings_table.h"
 #include "shell/shell.h"
 
 namespace cw {
 
 namespace {
-
-// Fixed ratios of the aspect codes 1 to 7. Each is the float nearest the
-// fraction; 20:11 is also what the picture falls back to when the desktop
-// reports no usable size.
-constexpr float kAspect5to4 = 1.25f;
-constexpr float kAspect4to3 = 1.3333334f;
-constexpr float kAspect16to10 = 1.6f;
-constexpr float kAspect16to9 = 1.7777778f;
-constexpr float kAspect2to1 = 2.0f;
-constexpr float kAspectScope = 2.35f;
-constexpr float kAspect20to11 = 1.8181819f;
 
 constexpr int kFullscreenBitsPerPixel = 32;
 constexpr int kFullscreenClearPasses = 3;
@@ -43,36 +33,41 @@ std::int32_t round_to_int32(double value) {
 // height of 0) a division would make the whole view space infinite or NaN,
 // so the picture keeps its built-in 20:11 shape instead.
 float desktop_aspect(const DisplayState& d) {
-    if (d.desktop_width <= 0 || d.desktop_height <= 0) return kAspect20to11;
+    if (d.desktop_width <= 0 || d.desktop_height <= 0)
+        return aspect_ratio(kPictureAspectCode, false);
     return static_cast<float>(d.desktop_width) / static_cast<float>(d.desktop_height);
 }
 
-// The failure path: the one failure the program reports. It skips the
-// orderly shut-down on purpose and ends with a non-zero status, so that
-// whoever started the program can tell it did not run.
-[[noreturn]] void fail_display(Program& p) {
+// The failure path: the one failure the program reports. The program ends
+// with it: the run skips the orderly shut-down on purpose and ends with a
+// non-zero status, so that whoever started the program can tell it did not
+// run. Answers false, for the opening that failed.
+bool fail_display(Program& p) {
     p.platform->message_box(kDisplayErrorTitle, kDisplayErrorText);
     p.shell.exit_code = 1;
-    end_process(p);
+    p.shell.display_failed = 1;
+    return false;
 }
 
-void open_window(Program& p) {
+bool open_window(Program& p) {
     DisplayState& d = p.display;
     // A window that could not be made shows up as a failed windowed display.
     p.platform->window_open(d.window_width, d.window_height, kProgramTitle);
     close_display(p);
-    if (!p.platform->display_open_windowed(d.window_width, d.window_height)) fail_display(p);
+    if (!p.platform->display_open_windowed(d.window_width, d.window_height))
+        return fail_display(p);
     set_system_cursor_visible(p, true);
     p.shell.device_ready = 0;
+    return true;
 }
 
-void open_fullscreen(Program& p) {
+bool open_fullscreen(Program& p) {
     DisplayState& d = p.display;
     close_display(p);
     if (!p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
                                              kFullscreenBitsPerPixel, kProgramTitle, d.vsync_mode,
                                              d.refresh_rate))
-        fail_display(p);
+        return fail_display(p);
     // Black on every buffer of the flip chain before the first frame, so no
     // stale video memory flashes up.
     for (int pass = 0; pass < kFullscreenClearPasses; ++pass) {
@@ -81,6 +76,7 @@ void open_fullscreen(Program& p) {
     }
     set_system_cursor_visible(p, false);
     p.shell.device_ready = 0;
+    return true;
 }
 
 }  // namespace
@@ -91,59 +87,26 @@ void examine_desktops(Program& p) {
 
 void compute_display_geometry(Program& p) {
     DisplayState& d = p.display;
-    switch (d.fullscreen_aspect_mode) {
-        case 1:
-            d.display_aspect = kAspect5to4;
-            break;
-        case 2:
-            d.display_aspect = kAspect4to3;
-            break;
-        case 3:
-            d.display_aspect = kAspect16to10;
-            break;
-        case 4:
-            d.display_aspect = kAspect16to9;
-            break;
-        default:
-            d.display_aspect = desktop_aspect(d);
-            break;
-    }
-    switch (d.internal_aspect_mode) {
-        case 1:
-            d.internal_aspect = kAspect5to4;
-            break;
-        case 2:
-            d.internal_aspect = kAspect4to3;
-            break;
-        case 3:
-            d.internal_aspect = kAspect16to10;
-            break;
-        case 4:
-            d.internal_aspect = kAspect16to9;
-            break;
-        case 5:
-            d.internal_aspect = kAspect2to1;
-            break;
-        case 6:
-            d.internal_aspect = kAspectScope;
-            break;
-        case 7:
-            d.internal_aspect = kAspect20to11;
-            break;
-        default:
-            d.internal_aspect = d.display_aspect;
-            break;
-    }
-    // A window a host gives is filled: the picture takes its shape.
-    if (p.host.window_width > 0 && p.host.window_height > 0)
-        d.internal_aspect =
-            static_cast<float>(p.host.window_width) / static_cast<float>(p.host.window_height);
+    const bool host_window = p.host.window_width > 0 && p.host.window_height > 0;
+    const float window_aspect =
+        host_window ? static_cast<float>(p.host.window_width) / static_cast<float>(p.host.window_height)
+                    : 0.0f;
+    // A code without a ratio of its own takes the desktop's shape, and the
+    // picture's then takes the screen's. A host's window that keeps the
+    // picture's shape is its screen.
+    d.display_aspect = aspect_ratio(d.fullscreen_aspect_mode, true);
+    if (d.display_aspect == 0.0f) d.display_aspect = desktop_aspect(d);
+    if (host_window && p.host.keep_picture_shape) d.display_aspect = window_aspect;
+    d.internal_aspect = aspect_ratio(d.internal_aspect_mode, false);
+    if (d.internal_aspect == 0.0f) d.internal_aspect = d.display_aspect;
+    // Otherwise a window a host gives is filled: the picture takes its shape.
+    if (host_window && !p.host.keep_picture_shape) d.internal_aspect = window_aspect;
     // The quotient is a float first and only then rounded.
     const float view_height = 512.0f / d.internal_aspect;
     d.view_height = round_to_int32(static_cast<double>(view_height));
 }
 
-void open_display(Program& p) {
+bool open_display(Program& p) {
     DisplayState& d = p.display;
     compute_display_geometry(p);
     // A window width of 0 or less has no client area; the height follows it
@@ -157,14 +120,10 @@ void open_display(Program& p) {
         d.window_height = round_to_int32(static_cast<double>(d.window_width) /
                                          static_cast<double>(d.internal_aspect));
     }
-    if (p.shell.windowed != 0) {
-        open_window(p);
-    } else {
-        open_fullscreen(p);
-    }
+    return p.shell.windowed != 0 ? open_window(p) : open_fullscreen(p);
 }
 
-void reopen_display(Program& p, bool toggle) {
+bool reopen_display(Program& p, bool toggle) {
     ShellState& s = p.shell;
     if (s.display_request == -1) {
         s.display_request = 3;
@@ -177,7 +136,7 @@ void reopen_display(Program& p, bool toggle) {
     // of -2147483648 wraps instead of overflowing; any non-zero value other
     // than 1 therefore stays a window.
     if (toggle) s.windowed = static_cast<std::int32_t>(1u - static_cast<std::uint32_t>(s.windowed));
-    open_display(p);
+    return open_display(p);
 }
 
 void set_system_cursor_visible(Program& p, bool visible) {

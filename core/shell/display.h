@@ -11,9 +11,12 @@ inline constexpr const char* kDisplayErrorText = "Can't initialize display.";
 
 void examine_desktops(Program& p);
 void compute_display_geometry(Program& p);
-// Opens what `windowed` selects; on failure reports and ends the process.
-void open_display(Program& p);
-void reopen_display(Program& p, bool toggle);
+// Opens what `windowed` selects; on failure shows the message box, ends the
+// program (display_failed, exit_code 1) and answers false.
+bool open_display(Program& p);
+// Closes the display (unless none was opened yet) and opens it again, the
+// other kind when `toggle`; answers as open_display.
+bool reopen_display(Program& p, bool toggle);
 void set_system_cursor_visible(Program& p, bool visible);
 void present_display(Program& p);
 bool display_is_active(Program& p);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace cw {
 
@@ -22,6 +23,10 @@ struct HostOptions {
     // > 0: a window of exactly this client size, whatever the settings say;
     // the picture takes the window's shape.
     std::int32_t window_width = 0, window_height = 0;
+    // In a window of the host's size: the picture keeps the settings' shape
+    // (InternalAspect), with black bars as in the full screen, instead of
+    // taking the window's; the window's own shape stands for the screen's.
+    bool keep_picture_shape = false;
     // A click or Alt+Return switches between window and full screen.
     bool toggle = true;
     // The program reads the keyboard, the buttons and the pointer; without
@@ -34,6 +39,9 @@ struct HostOptions {
     // activation (another window came in front), as a screen saver does:
     // without the focus it would read no input, and so never see the user.
     bool end_on_focus_loss = false;
+    // Lines of settings.ini read ahead of the file's, so that their keys win
+    // over the file's (the desktop program's --set); empty: the file alone.
+    std::string settings_lines;
     // Set: a rendering step hands the picture to this instead of drawing it
     // itself. chromaweave-render draws only the frames it writes, and may
     // draw them on other threads from what the step left in the program.

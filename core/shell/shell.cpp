@@ -2,7 +2,7 @@
 #include "shell/shell.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "art/art.h"
@@ -23,16 +23,35 @@ constexpr std::uint32_t kUnfocusedSleepMs = 40;
 constexpr int kCloseRequestEvent = 16;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
+// The slot the next step waits for, in milliseconds from the last paced
+// step; 0 for a step that is not paced. With frame skipping only every
+// second step is: the one whose render flag the step is about to turn on.
+std::int32_t next_slot_ms(const ShellState& s) {
+    if (s.frame_skip != 0) return s.render_this_frame == 0 ? kSkippingStepMs : 0;
+    return kStepMs;
+}
+
+// How long from `now` until `slot_ms` have passed since the last paced step;
+// 0 once they have. The clock is 32 bits and wraps about every 49 days;
+// taking the difference as a signed 32-bit value keeps the comparison right
+// across the wrap, and the remainder is worked out in 64 bits so that a
+// difference near -2^31 does not overflow.
+std::int32_t wait_for_slot(const ShellState& s, std::uint32_t now, std::int32_t slot_ms) {
+    const std::int32_t passed = static_cast<std::int32_t>(now - s.last_frame_time_ms);
+    if (passed >= slot_ms) return 0;
+    const std::int64_t wait = std::int64_t{slot_ms} - passed;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(wait > kMost ? kMost : wait);
+}
+
 // Waits until `slot_ms` have passed since the last paced step, then starts
-// the next slot from a fresh reading. The clock is 32 bits and wraps about
-// every 49 days; taking the difference as a signed 32-bit value keeps the
-// comparison right across the wrap. Sleeping 1 ms at a time (rather than the
-// whole remainder) keeps the release close to the slot's edge. A step that
-// overran waits not at all, and the lost time is not made up later.
+// the next slot from a fresh reading. Sleeping 1 ms at a time (rather than
+// the whole remainder) keeps the release close to the slot's edge. A step
+// that overran waits not at all, and the lost time is not made up later.
 void pace(Program& p, std::int32_t slot_ms) {
     ShellState& s = p.shell;
     std::uint32_t now = p.platform->clock_ms();
-    while (static_cast<std::int32_t>(now - s.last_frame_time_ms) < slot_ms) {
+    while (wait_for_slot(s, now, slot_ms) > 0) {
         p.platform->sleep_ms(1);
         now = p.platform->clock_ms();
     }
@@ -74,14 +93,53 @@ void start_program(Program& p) {
     enter_art(p);
 }
 
-void run_program(Program& p) {
-    start_program(p);
-    // No display exists yet: the first step opens it. The first step always runs.
-    do {
-        run_frame(p);
-    } while (p.shell.quit_requested == 0);
-    shut_down_program(p);
-    end_process(p);
+int run_program(Program& p) {
+    ProgramRun run(p);
+    run.start();
+    // The first step always runs.
+    while (!run.step().ended) {
+    }
+    return run.finish();
+}
+
+void ProgramRun::start() { start_program(p_); }
+
+StepResult ProgramRun::step() {
+    if (last_.ended) return last_;
+    run_frame(p_);
+    if (p_.shell.display_failed != 0 || p_.shell.quit_requested != 0)
+        last_ = StepResult{true, p_.shell.exit_code};
+    return last_;
+}
+
+void ProgramRun::request(HostRequest request) {
+    ShellState& s = p_.shell;
+    switch (request) {
+        case HostRequest::leave_fullscreen:
+            if (s.windowed == 0 && p_.host.toggle) s.display_request = 1;
+            break;
+        case HostRequest::reopen_display:
+            s.reopen_requested = 1;
+            break;
+    }
+}
+
+std::int32_t ProgramRun::wait_ms() const { return next_step_wait_ms(p_); }
+
+bool ProgramRun::drew() const {
+    const ShellState& s = p_.shell;
+    return s.display_failed == 0 && s.device_ready == 1 && s.render_this_frame == 1;
+}
+
+int ProgramRun::finish() {
+    if (!finished_) {
+        finished_ = true;
+        // A display that could not be opened skips the orderly shut-down on
+        // purpose: nothing of the run is saved.
+        if (p_.shell.display_failed == 0) shut_down_program(p_);
+        p_.platform->end_services();
+    }
+    return p_.shell.exit_code;
 }
 
 void initialise_program(Program& p) {
@@ -139,11 +197,17 @@ void run_frame(Program& p) {
 
     // A request made during the previous step is handled here, before anything
     // else, so the step that follows already runs on the new display.
+    // A display that cannot be opened ends the step, and the program, there.
+    // Either opening also answers a host's request to open the display afresh.
+    const bool reopen = s.reopen_requested != 0;
+    s.reopen_requested = 0;
     if (s.display_request == -1) {
-        reopen_display(p, false);
+        if (!reopen_display(p, false)) return;
     } else if (s.display_request == 1) {
         s.display_request = 3;
-        reopen_display(p, true);
+        if (!reopen_display(p, true)) return;
+    } else if (reopen) {
+        if (!reopen_display(p, false)) return;
     }
 
     // In full screen the presentation pumps the messages instead.
@@ -157,12 +221,9 @@ void run_frame(Program& p) {
     // With frame skipping, input and the art still run every step; only
     // waiting, presenting and rendering happen on every second one, so the
     // art keeps its pace and the picture rate halves.
-    if (s.frame_skip != 0) {
-        s.render_this_frame = 1 - s.render_this_frame;
-        if (s.render_this_frame == 1) pace(p, kSkippingStepMs);
-    } else {
-        pace(p, kStepMs);
-    }
+    const std::int32_t slot_ms = next_slot_ms(s);
+    if (s.frame_skip != 0) s.render_this_frame = 1 - s.render_this_frame;
+    if (slot_ms > 0) pace(p, slot_ms);
 
     // Shows what the previous rendering step drew.
     if (s.render_this_frame == 1) present_display(p);
@@ -201,13 +262,10 @@ void run_frame(Program& p) {
     }
 }
 
-std::int32_t next_step_wait_ms(Program& p) {
-    const ShellState& s = p.shell;
-    // With frame skipping only every second step is paced: the one whose
-    // render flag the step is about to turn on.
-    if (s.frame_skip != 0 && s.render_this_frame != 0) return 0;
-    const std::int32_t slot_ms = s.frame_skip != 0 ? kSkippingStepMs : kStepMs;
-    return slot_ms - static_cast<std::int32_t>(p.platform->clock_ms() - s.last_frame_time_ms);
+std::int32_t next_step_wait_ms(const Program& p) {
+    const std::int32_t slot_ms = next_slot_ms(p.shell);
+    if (slot_ms == 0) return 0;
+    return wait_for_slot(p.shell, p.platform->clock_ms(), slot_ms);
 }
 
 void shut_down_program(Program& p) {
@@ -221,14 +279,6 @@ void shut_down_program(Program& p) {
         if (s.enable_composition) p.platform->composition_enable(true);
         p.platform->composition_free();
     }
-}
-
-void end_process(Program& p) {
-    p.platform->end_services();
-    p.platform->exit_process(p.shell.exit_code);
-    // exit_process does not come back (it ends the process or unwinds to the
-    // backend's entry); a backend that broke that promise must not run on.
-    std::abort();
 }
 
 }  // namespace cw

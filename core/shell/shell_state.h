@@ -11,6 +11,7 @@ struct ShellState {
     std::int32_t windowed;
     std::int32_t display_request;   // -1 nothing opened yet, 0 armed, 1 toggle, 3 idle
     std::int32_t minimize_request;  // 0 none, 1 requested, 2 sent
+    std::int32_t reopen_requested;  // a host asked for the display afresh (HostRequest)
     std::int32_t device_ready;
     std::int32_t frame_skip;
     std::int32_t render_this_frame;
@@ -22,7 +23,10 @@ struct ShellState {
     std::int32_t save_prefs_on_exit;
     bool composition_library;  // dwmapi.dll (or the platform's equivalent) is loaded
     bool enable_composition;   // and has its switch
-    std::int32_t exit_code;    // what end_process hands the platform
+    std::int32_t exit_code;    // the status the run ends with
+    // The display could not be opened: the program ended there, with
+    // exit_code 1 and no orderly shut-down.
+    std::int32_t display_failed;
 };
 
 struct DisplayState {

@@ -24,10 +24,6 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace cw {
-struct HostOptions;
-}
-
 namespace cw::desktop {
 
 using gl::GlDevice;
@@ -57,7 +53,6 @@ public:
     // desktop_platform.cpp
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;
@@ -100,7 +95,8 @@ public:
     void pointer_set(int x, int y) override;
 
     // desktop_files.cpp
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;
@@ -167,11 +163,6 @@ private:
     void close_all_files();
     std::set<PlatformFile*> files_;
 };
-
-// Runs the program on `platform` (the desktop platform, or one that wraps it)
-// until it ends, hosted as `host` says; returns its exit status.
-int run_program_on(Platform& platform);
-int run_program_on(Platform& platform, const HostOptions& host);
 
 // From now on SIGTERM and SIGINT are the window's close request, which ends
 // the program with status 0: how a screen saver stops its hack.

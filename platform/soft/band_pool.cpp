@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include "platform/cpu_features.h"
+
+#if defined(CW_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +27,7 @@ constexpr long kThreadedPixels = 1280L * 720L + 1;
 constexpr auto kSpin = std::chrono::microseconds(40);
 
 inline void relax() {
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(CW_HAVE_SSE2)
     _mm_pause();
 #endif
 }

@@ -19,16 +19,9 @@
 #include <cstdint>
 #include <type_traits>
 
-// SSE2 kernels are built where the compiler may assume SSE2 (all of x86-64),
-// so they need no run-time check. The AVX2 kernels are built with GCC's
-// per-function target attribute and used only when the processor has it.
-// Elsewhere the portable kernels are the only ones.
-#if defined(__SSE2__) || defined(_M_X64)
-#define CW_HAVE_SSE2 1
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define CW_HAVE_AVX2 1
-#endif
-#endif
+// SSE2 and AVX2 kernels are built as platform/cpu_features.h says; the AVX2
+// ones are used only when the processor has it.
+#include "platform/cpu_features.h"
 
 namespace cw {
 

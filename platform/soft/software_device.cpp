@@ -121,6 +121,29 @@ struct SoftwareDevice::Pipeline : StageSetup {
     }
 
     bool is_keyed(std::uint32_t raw_texel) const { return keyed && (raw_texel & key_mask) == key; }
+
+    // Linear filtering of the four texels around a sample point (t00 t01 on
+    // the upper row, t10 t11 on the lower; weights of the right and lower
+    // ones in 256ths). The colour key decides on `centre`, the texel point
+    // sampling would take, and the caller has skipped a keyed one; keyed
+    // neighbours are replaced by it so the key colour never bleeds into the
+    // edges of what is drawn.
+    std::uint32_t filter(std::uint32_t centre, std::uint32_t t00, std::uint32_t t01,
+                         std::uint32_t t10, std::uint32_t t11, std::uint32_t wx,
+                         std::uint32_t wy) const {
+        if (is_keyed(t00)) t00 = centre;
+        if (is_keyed(t01)) t01 = centre;
+        if (is_keyed(t10)) t10 = centre;
+        if (is_keyed(t11)) t11 = centre;
+        std::uint32_t filtered = 0;
+        for (int ch = 0; ch < 32; ch += 8) {
+            const std::uint32_t top = ((t00 >> ch) & 0xFF) * (256 - wx) + ((t01 >> ch) & 0xFF) * wx;
+            const std::uint32_t bottom =
+                ((t10 >> ch) & 0xFF) * (256 - wx) + ((t11 >> ch) & 0xFF) * wx;
+            filtered |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
+        }
+        return filtered;
+    }
 };
 
 namespace {
@@ -679,9 +702,8 @@ void SoftwareDevice::draw_rows(const Op& quad, Scratch& scratch, int row_begin, 
     }
 
     const TermLookup filtered_terms(scratch.term_cache, generation, pipe, quad.diffuse, false);
-    // Linear filtering. The colour key decides on the texel that point
-    // sampling would take; keyed neighbours are replaced by that texel so the
-    // key colour never bleeds into the edges of what is drawn.
+    // Linear filtering (Pipeline::filter), the colour key decided on the
+    // texel point sampling would take.
     for (int y = row_begin; y < row_end; ++y) {
         const AxisTap& row = row_taps_[static_cast<std::size_t>(y - py0)];
         const std::uint32_t* r0 = texels + static_cast<std::ptrdiff_t>(row.first) * tw;
@@ -696,20 +718,9 @@ void SoftwareDevice::draw_rows(const Op& quad, Scratch& scratch, int row_begin, 
                 Q[k] = kRgbMask;
                 continue;
             }
-            std::uint32_t t00 = r0[col.first], t01 = r0[col.second];
-            std::uint32_t t10 = r1[col.first], t11 = r1[col.second];
-            if (pipe.is_keyed(t00)) t00 = centre;
-            if (pipe.is_keyed(t01)) t01 = centre;
-            if (pipe.is_keyed(t10)) t10 = centre;
-            if (pipe.is_keyed(t11)) t11 = centre;
-            const std::uint32_t wx = static_cast<std::uint32_t>(col.weight);
-            std::uint32_t filtered = 0;
-            for (int ch = 0; ch < 32; ch += 8) {
-                std::uint32_t top = ((t00 >> ch) & 0xFF) * (256 - wx) + ((t01 >> ch) & 0xFF) * wx;
-                std::uint32_t bottom =
-                    ((t10 >> ch) & 0xFF) * (256 - wx) + ((t11 >> ch) & 0xFF) * wx;
-                filtered |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
-            }
+            const std::uint32_t filtered =
+                pipe.filter(centre, r0[col.first], r0[col.second], r1[col.first], r1[col.second],
+                            static_cast<std::uint32_t>(col.weight), wy);
             const TermEntry& e = filtered_terms.get(filtered);
             P[k] = e.p;
             Q[k] = e.q;
@@ -836,18 +847,8 @@ void SoftwareDevice::draw_triangle(const Pipeline& pipe, const Clip& clip, const
                     std::int32_t ib = address(i0 + 1, tw, pipe.address_u);
                     std::int32_t ja = address(j0, th, pipe.address_v);
                     std::int32_t jb = address(j0 + 1, th, pipe.address_v);
-                    std::uint32_t t[4] = {fetch(ia, ja), fetch(ib, ja), fetch(ia, jb),
-                                          fetch(ib, jb)};
-                    for (std::uint32_t& tap : t)
-                        if (pipe.is_keyed(tap)) tap = centre;
-                    texel = 0;
-                    for (int ch = 0; ch < 32; ch += 8) {
-                        std::uint32_t top =
-                            ((t[0] >> ch) & 0xFF) * (256 - wx) + ((t[1] >> ch) & 0xFF) * wx;
-                        std::uint32_t bottom =
-                            ((t[2] >> ch) & 0xFF) * (256 - wx) + ((t[3] >> ch) & 0xFF) * wx;
-                        texel |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << ch;
-                    }
+                    texel = pipe.filter(centre, fetch(ia, ja), fetch(ib, ja), fetch(ia, jb),
+                                        fetch(ib, jb), wx, wy);
                 }
                 texel |= pipe.alpha_fill;
             }

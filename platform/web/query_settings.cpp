@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/settings_line.h"
+
 namespace cw::web {
 
 namespace {
@@ -33,17 +35,6 @@ std::string decode(std::string_view text) {
     return out;
 }
 
-bool ends_line(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
-bool usable_name(const std::string& name) {
-    std::size_t first = 0;
-    while (first < name.size() && (name[first] == ' ' || name[first] == '\t')) ++first;
-    if (first == name.size() || name[first] == '[' || name[first] == ';') return false;
-    for (char c : name)
-        if (c == '=' || ends_line(c)) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string settings_from_query(std::string_view query) {
@@ -55,19 +46,9 @@ std::string settings_from_query(std::string_view query) {
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         const std::size_t eq = pair.find('=');
         const std::string name = decode(pair.substr(0, eq));
-        if (!usable_name(name)) continue;
-        std::string value =
+        const std::string value =
             eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (ends_line(value[i])) {
-                value.resize(i);
-                break;
-            }
-        }
-        lines += name;
-        lines += '=';
-        lines += value;
-        lines += '\n';
+        append_settings_line(lines, name, value);
     }
     return lines;
 }

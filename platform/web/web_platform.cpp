@@ -64,10 +64,7 @@ void WebPlatform::end_services() {
 }
 
 // The page stays; the program in it ends, and the page says so.
-void WebPlatform::exit_process(int code) {
-    cw_js_ended(code);
-    throw ProcessExit{code};
-}
+void WebPlatform::program_ended(int code) { cw_js_ended(code); }
 
 void WebPlatform::desktop_size(int& width, int& height) { cw_js_screen_size(&width, &height); }
 

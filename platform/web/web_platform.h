@@ -11,8 +11,8 @@
 // is the page's query string ahead of a settings.ini beside the page, and
 // the preferences live in localStorage. page_glue.js is the page's side.
 //
-// The browser runs the frame loop (run_in_page): one step per animation
-// frame when its slot has come, never a wait inside a step.
+// The browser runs the frame loop (programs/web/web_loop.h): one step per
+// animation frame when its slot has come, never a wait inside a step.
 #pragma once
 
 #include <cstdint>
@@ -42,18 +42,19 @@ public:
     // What draws the open display: "WebGL 2", "2D canvas" or "" (none open).
     const char* engine_name() const;
 
-    // --- the page's frame loop (web_loop.cpp) ---------------------------------
+    // --- for the page's frame loop (programs/web/web_loop.h) -------------------
     // How far the clock has run ahead of real time by the program's sleeps, ms.
     double ahead_ms();
     // The user left the full screen with the browser's own means; once.
     bool take_fullscreen_left();
     // The display's WebGL context was lost; once.
     bool take_context_lost();
+    // The program in the page has ended with `code`: the page says so.
+    void program_ended(int code);
 
     // web_platform.cpp
     void start_services() override;
     void end_services() override;
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override;
     bool composition_load() override;
     bool composition_has_switch() override;
@@ -94,7 +95,8 @@ public:
     void pointer_set(int x, int y) override;
 
     // web_files.cpp
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;
@@ -125,11 +127,5 @@ private:
 
     std::set<PlatformFile*> files_;
 };
-
-// Runs the program on `platform` (the web platform, or one that wraps it) as
-// the browser's frame loop; returns at once, the loop going on after.
-// `virtual_clock`: the clock moves only by the program's sleeps (the test
-// program), so steps run as fast as the page draws them, several to a frame.
-void run_in_page(WebPlatform& web, Platform& platform, bool virtual_clock);
 
 }  // namespace cw::web

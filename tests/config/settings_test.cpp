@@ -267,5 +267,37 @@ TEST_F(Settings, TheHostWinsOverTheSettings) {
     EXPECT_EQ(preview.shell.windowed, 1);
 }
 
+// Lines given outside the file (the desktop's --set) win over the file's,
+// wherever the file came from, and stand alone where there is none.
+TEST_F(Settings, HostSettingsLinesWinOverTheFile) {
+    const std::string user = "/home/user/.config/Quillmoor/settings.ini";
+    struct Case {
+        const char* name;
+        const char* local;  // null: no settings.ini here
+        const char* user_file;
+        int frame_skip, internal_aspect;
+    };
+    const Case cases[] = {
+        {"over the current folder's", "FrameSkip=1\r\nInternalAspect=2\r\n", nullptr, 0, 2},
+        {"over the per-user file", nullptr, "frameskip = 1\r\nInternalAspect=3\r\n", 0, 3},
+        {"ahead of a byte-order mark", "\xEF\xBB\xBF" "FrameSkip=1\r\nInternalAspect=4\r\n",
+         nullptr, 0, 4},
+        {"without any file", nullptr, nullptr, 0, 7},
+        {"a file that ends without a line break", "InternalAspect=5", nullptr, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform f;
+        if (c.local != nullptr) f.files["settings.ini"] = bytes(c.local);
+        if (c.user_file != nullptr) f.files[user] = bytes(c.user_file);
+        Program p{&f};
+        p.host.settings_lines = "FrameSkip=0\n";
+        load_settings(p);
+        EXPECT_EQ(p.shell.frame_skip, c.frame_skip);
+        EXPECT_EQ(p.display.internal_aspect_mode, c.internal_aspect);
+        EXPECT_TRUE(f.written.empty());
+    }
+}
+
 }  // namespace
 }  // namespace cw

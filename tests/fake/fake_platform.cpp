@@ -29,10 +29,6 @@ int FakePlatform::count(const std::string& prefix) const {
 
 void FakePlatform::start_services() { log("start_services"); }
 void FakePlatform::end_services() { log("end_services"); }
-void FakePlatform::exit_process(int code) {
-    log("exit_process " + std::to_string(code));
-    throw ProcessExit{code};
-}
 
 void FakePlatform::desktop_size(int& width, int& height) {
     log("desktop_size");
@@ -277,11 +273,12 @@ void FakePlatform::pointer_set(int x, int y) {
     desktop_y = y;
 }
 
-bool FakePlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+bool FakePlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                                 std::size_t max_size) {
     log("file_read_all " + path);
     if (unreadable.count(path)) return false;
     auto it = files.find(path);
-    if (it == files.end()) return false;
+    if (it == files.end() || it->second.size() > max_size) return false;
     out = it->second;
     return true;
 }
@@ -300,6 +297,7 @@ bool FakePlatform::file_replace_contents(PlatformFile* file, const std::uint8_t*
                                          std::size_t size) {
     File* f = reinterpret_cast<File*>(file);
     log("file_replace_contents " + f->path + " " + std::to_string(size));
+    if (refused_writes.count(f->path)) return false;
     written[f->path].assign(data, data + size);
     return true;
 }

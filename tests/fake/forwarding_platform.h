@@ -17,7 +17,6 @@ public:
 
     void start_services() override { inner_.start_services(); }
     void end_services() override { inner_.end_services(); }
-    [[noreturn]] void exit_process(int code) override;
     void desktop_size(int& width, int& height) override { inner_.desktop_size(width, height); }
     bool composition_load() override { return inner_.composition_load(); }
     bool composition_has_switch() override { return inner_.composition_has_switch(); }
@@ -60,8 +59,9 @@ public:
     void pointer_desktop(int& x, int& y) override { inner_.pointer_desktop(x, y); }
     void pointer_client(int& x, int& y) override { inner_.pointer_client(x, y); }
     void pointer_set(int x, int y) override { inner_.pointer_set(x, y); }
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override {
-        return inner_.file_read_all(path, out);
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override {
+        return inner_.file_read_all(path, out, max_size);
     }
     PlatformFile* file_create(const std::string& path) override { return inner_.file_create(path); }
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
@@ -77,10 +77,5 @@ public:
 protected:
     Platform& inner_;
 };
-
-inline void ForwardingPlatform::exit_process(int code) {
-    inner_.exit_process(code);
-    std::abort();  // a platform whose exit returned
-}
 
 }  // namespace cw::test

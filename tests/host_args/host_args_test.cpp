@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/command_line.h"
+#include "programs/desktop/command_line.h"
 
 namespace cw::desktop {
 namespace {
@@ -35,7 +35,10 @@ TEST(HostArgs, ActionsAndHostModes) {
         {{"--window-id", "1234"}, nullptr, Action::run, Host::window, 1234},
         {{"-window-id", "0x4A0000f"}, "0x99", Action::run, Host::window, 0x4a0000f},
         {{"-window-id"}, nullptr, Action::bad, Host::none, 0},
-        {{"-root", "-window-id", "5"}, nullptr, Action::bad, Host::root, 0},
+        // A settings program's preview adds -window-id to the usual -root,
+        // and names its own window also where the saver's variable is set.
+        {{"-root", "-window-id", "5"}, nullptr, Action::run, Host::window, 5},
+        {{"-window-id", "5", "-root"}, "0x2a00007", Action::run, Host::window, 5},
         // What a screen saver adds to any hack changes nothing.
         {{"-root", "-fps", "-install", "-visual", "default", "-no-fps", "--noinstall", "-window"},
          nullptr,
@@ -67,6 +70,49 @@ TEST(HostArgs, DisplayAndErrorsNameTheArgument) {
               std::string::npos);
     EXPECT_NE(parse_command_line({"--window-id", "12z"}, nullptr).error.find("12z"),
               std::string::npos);
+}
+
+// Settings on the command line become lines of settings.ini, the last one
+// given for a key first (the reader takes a key's first line).
+TEST(HostArgs, SettingsBecomeLinesLastFirst) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* lines;  // null: a usage error
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--set", "FrameSkip=0"}, "FrameSkip=0\n"},
+        {{"-set", "FrameSkip=0", "--set", "InternalAspect=4"}, "InternalAspect=4\nFrameSkip=0\n"},
+        {{"--set", "Windowed=0", "--window"}, "Windowed=1\nWindowed=0\n"},
+        {{"--fullscreen"}, "Windowed=0\n"},
+        {{"--set", "Key1=a=b"}, "Key1=a=b\n"},
+        {{"--set", "Windowwidth="}, "Windowwidth=\n"},
+        // A value keeps one line, as in the page's address.
+        {{"--set", "Windowwidth=800\nWindowed=0"}, "Windowwidth=800\n"},
+        {{"--set", " Vsync =1"}, " Vsync =1\n"},
+        {{"--root", "--keep-shape", "--set", "InternalAspect=1"}, "InternalAspect=1\n"},
+        {{"--set"}, nullptr},
+        {{"--set", "FrameSkip"}, nullptr},
+        {{"--set", "=0"}, nullptr},
+        {{"--set", "[group]=1"}, nullptr},
+        {{"--set", ";x=1"}, nullptr},
+        {{"--set", "Frame\nSkip=1"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const CommandLine got = parse_command_line(c.args, nullptr);
+        if (c.lines == nullptr) {
+            EXPECT_EQ(got.action, Action::bad);
+            EXPECT_FALSE(got.error.empty());
+            continue;
+        }
+        EXPECT_EQ(got.action, Action::run);
+        EXPECT_EQ(got.settings_lines, c.lines);
+    }
+    EXPECT_TRUE(parse_command_line({"-root", "-keep-shape"}, nullptr).keep_shape);
+    EXPECT_FALSE(parse_command_line({"-root"}, nullptr).keep_shape);
 }
 
 TEST(HostArgs, WindowIds) {

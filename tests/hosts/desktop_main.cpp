@@ -4,6 +4,7 @@
 
 #include "hosts/test_hooks_platform.h"
 #include "platform/desktop/desktop_platform.h"
+#include "programs/desktop/run.h"
 
 int main(int, char**) {
     cw::desktop::DesktopPlatform desktop;

@@ -10,6 +10,7 @@
 
 #include "hosts/test_hooks_platform.h"
 #include "platform/web/web_platform.h"
+#include "programs/web/web_loop.h"
 
 namespace {
 

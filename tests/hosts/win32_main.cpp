@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "hosts/test_hooks_platform.h"
-#include "platform/win32/entry.h"
+#include "programs/win32/entry.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
     // Both live until the process ends.

@@ -82,7 +82,7 @@ TEST(Faults, TextureCreationAlwaysFails) {
     write_file("settings.ini", kSmallWindow);
     test::Faults faults;
     faults.texture_create_fails = true;
-    ProgramRun run{small_desktop(), faults};
+    HeadlessRun run{small_desktop(), faults};
     // Six images for at most five layers: retired images come back soon.
     run.start_with_images_up_to(5);
 
@@ -138,7 +138,7 @@ TEST(Faults, TextureCreationFailsOneTimeInThree) {
     write_file("settings.ini", kSmallWindow);
     test::Faults faults;
     faults.texture_create_fails_every = 3;
-    ProgramRun run{small_desktop(), faults};
+    HeadlessRun run{small_desktop(), faults};
     run.start_with_images_up_to(5);
 
     AttemptLog log;
@@ -219,7 +219,7 @@ TEST(Faults, DisplayThatWillNotOpenEndsWithTheMessageAndStatusOne) {
                    std::string(c.settings) + kSmallWindow + "SavePrefsOnExit = 1\r\n");
         test::Faults faults;
         c.inject(faults);
-        ProgramRun run{small_desktop(), faults};
+        HeadlessRun run{small_desktop(), faults};
         run.start();
         if (c.toggle) {
             run.run(300);
@@ -236,6 +236,7 @@ TEST(Faults, DisplayThatWillNotOpenEndsWithTheMessageAndStatusOne) {
         }
         ASSERT_TRUE(run.exit_code) << "still running after " << run.steps << " steps";
         EXPECT_EQ(*run.exit_code, 1);
+        EXPECT_EQ(run.finish(), 1);
         EXPECT_EQ(run.platform.message_boxes(), std::vector<std::string>{kDisplayFailure});
         EXPECT_FALSE(fs::exists("preferences.ini")) << "save_preferences ran";
         EXPECT_EQ(run.platform.services_ended(), 1);
@@ -255,7 +256,7 @@ TEST(Faults, NoKeyboard) {
     write_file("settings.ini", kSmallWindow);
     HeadlessOptions options = small_desktop();
     options.keyboard_available = false;
-    ProgramRun run{options};
+    HeadlessRun run{options};
     run.start();
     run.platform.set_key(DIK_ESCAPE, true);  // nothing can read it
     run.run(2000, [&](long step) {
@@ -282,7 +283,7 @@ TEST(Faults, SettingsFileThatCannotBeRead) {
     TemporaryFolder folder;
     fs::create_directory("settings.ini");
     write_file("settings.ini/notes.txt", "Windowed = 0\r\n");
-    ProgramRun run{HeadlessOptions{}};
+    HeadlessRun run{HeadlessOptions{}};
     run.start();
     const Program& p = run.program;
     EXPECT_EQ(p.shell.windowed, 1);
@@ -332,7 +333,7 @@ TEST(Faults, PreferencesThatCannotBeWritten) {
         }
         HeadlessOptions options = small_desktop();
         options.user_data_root = (folder.path() / "root").string();
-        ProgramRun run{options};
+        HeadlessRun run{options};
         run.start();
         run.run(50);
         run.platform.post_window_event(16);
@@ -401,7 +402,7 @@ TEST(Faults, UserDataRootMissingOrTooLong) {
             ASSERT_EQ(root.size(), c.length);
             ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         }
-        ProgramRun run{small_desktop()};
+        HeadlessRun run{small_desktop()};
         run.start();
         run.run(20);
         run.platform.post_window_event(16);

@@ -59,7 +59,7 @@ void lose_and_regain(Loss how, std::uint32_t seed, long default_cycles) {
     options.desktop_height = 9;
     options.keyboard_available = true;
     options.random_seed = seed;
-    ProgramRun run{options};
+    HeadlessRun run{options};
     HeadlessPlatform& platform = run.platform;
     Program& p = run.program;
     run.start();

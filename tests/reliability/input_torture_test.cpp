@@ -41,7 +41,7 @@ TEST(InputTorture, HostileInputSettingsWithKeysHeldAndThePointerMoving) {
                 options.desktop_width = 16;
                 options.desktop_height = 9;
                 options.keyboard_available = true;
-                ProgramRun run{options};
+                HeadlessRun run{options};
                 HeadlessPlatform& platform = run.platform;
                 const Program& p = run.program;
                 run.start();

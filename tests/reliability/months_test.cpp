@@ -38,7 +38,7 @@ struct StepRecord {
     bool operator==(const StepRecord&) const = default;
 };
 
-StepRecord record(const ProgramRun& run, std::uint32_t previous_ms) {
+StepRecord record(const HeadlessRun& run, std::uint32_t previous_ms) {
     StepRecord r{run.program.shell.last_frame_time_ms - previous_ms,
                  run.program.render.overlay_vertex_count,
                  run.program.art.spawn_countdown,
@@ -67,7 +67,7 @@ struct Trace {
 
 Trace run_from(std::uint32_t clock_start_ms, long steps) {
     Trace trace;
-    ProgramRun run{months_options(clock_start_ms)};
+    HeadlessRun run{months_options(clock_start_ms)};
     run.start();
     for (long step = 1; step <= steps; ++step) {
         const std::uint32_t before = run.program.shell.last_frame_time_ms;
@@ -123,7 +123,7 @@ TEST(Months, SixtyDaysWithTheClockJumpingBetweenStretches) {
 
     for (const std::uint32_t clock_start : {0u, static_cast<std::uint32_t>(kTwoTo31)}) {
         SCOPED_TRACE(clock_start);
-        ProgramRun run{months_options(clock_start)};
+        HeadlessRun run{months_options(clock_start)};
         run.start();
         long spawns = 0, jumps = 0, last_spawn = -1;
         std::int32_t countdown = run.program.art.spawn_countdown;

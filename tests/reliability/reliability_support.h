@@ -66,11 +66,10 @@ inline void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The whole program on a headless platform, one step at a time, the way
-// run_program drives it, with the faults a test scripts; the process's end
-// arrives as its exit status.
-struct ProgramRun {
-    explicit ProgramRun(HeadlessOptions options, test::Faults faults = {})
+// The whole program on a headless platform, one step at a time as every
+// host drives it (the core's ProgramRun), with the faults a test scripts.
+struct HeadlessRun {
+    explicit HeadlessRun(HeadlessOptions options, test::Faults faults = {})
         : platform(fix(std::move(options))), faulty(platform), program(&faulty) {
         faulty.faults = std::move(faults);
     }
@@ -78,7 +77,8 @@ struct ProgramRun {
     HeadlessPlatform platform;
     test::FaultyPlatform faulty;
     Program program;
-    std::optional<int> exit_code;  // set once the process has ended
+    ProgramRun run_{program};
+    std::optional<int> exit_code;  // set once a step has ended the program
     long steps = 0;
 
     static HeadlessOptions fix(HeadlessOptions options) {
@@ -86,7 +86,7 @@ struct ProgramRun {
         return options;
     }
 
-    void start() { start_program(program); }
+    void start() { run_.start(); }
 
     // start_program's own steps, with the catalogue cut to images 0 to
     // `last_image` before the art starts: with a handful of images for up to
@@ -100,36 +100,23 @@ struct ProgramRun {
         enter_art(program);
     }
 
-    // One step of the frame loop; false once the process has ended.
+    // One step of the frame loop; false once the program has ended.
     bool step() {
         if (exit_code) return false;
-        try {
-            run_frame(program);
-            ++steps;
-        } catch (const ProcessExit& exit) {
-            exit_code = exit.code;
-            ++steps;
-            return false;
-        }
-        return true;
+        const StepResult result = run_.step();
+        ++steps;
+        if (result.ended) exit_code = result.exit_code;
+        return !result.ended;
     }
 
-    // The loop's own ending: shut-down and the end of the process.
-    int finish() {
-        if (exit_code) return *exit_code;
-        try {
-            shut_down_program(program);
-            end_process(program);
-        } catch (const ProcessExit& exit) {
-            exit_code = exit.code;
-        }
-        return exit_code.value_or(-1);
-    }
+    // The run's end: the shut-down (unless the display failed) and the end
+    // of the platform services; the exit status.
+    int finish() { return run_.finish(); }
 
-    // Steps until the program asks to quit, the process ends or `limit`
-    // steps have run; `before_step` may script the platform.
+    // Steps until the program ends or `limit` steps have run; `before_step`
+    // may script the platform.
     void run(long limit, const std::function<void(long step)>& before_step = {}) {
-        for (long i = 0; i < limit && program.shell.quit_requested == 0; ++i) {
+        for (long i = 0; i < limit; ++i) {
             if (before_step) before_step(steps + 1);
             if (!step()) return;
         }

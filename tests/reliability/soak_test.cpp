@@ -35,7 +35,7 @@ TEST(Soak, EveryStepKeepsTheRulesAndTheHeapDoesNotGrow) {
     options.random_seed = 20240601;
     // The millisecond clock wraps a quarter of the way through.
     options.clock_start_ms = 0xFFFFFFFFu - static_cast<std::uint32_t>(steps / 4 * 16);
-    ProgramRun run{options};
+    HeadlessRun run{options};
     run.start();
 
     std::size_t most_layers = 0;

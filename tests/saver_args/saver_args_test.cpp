@@ -1,6 +1,6 @@
 // The screen saver's command line, as Windows and the desktop's settings
 // pass it, and as a user might mistype it.
-#include "platform/win32/saver_args.h"
+#include "programs/win32/saver_args.h"
 
 #include <gtest/gtest.h>
 

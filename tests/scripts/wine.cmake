@@ -18,10 +18,11 @@ if(NOT CW_WINDOWS_BUILD_DIR)
   message(STATUS "Wine tests not added: CW_WINDOWS_BUILD_DIR names no Windows build")
   return()
 endif()
-set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.exe)
-set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/platform/win32/chromaweave.scr)
+set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe)
+set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
+set(CW_HOLD_FILE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-hold-file.exe)
 set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
@@ -46,6 +47,7 @@ set(cw_wine_env
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
   CW_WINDOWS_INSTALLER=${CW_WINDOWS_INSTALLER}
+  CW_HOLD_FILE=${CW_HOLD_FILE}
   CW_VERSION=${PROJECT_VERSION}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
@@ -78,4 +80,5 @@ set_tests_properties(${cw_wine_tests} PROPERTIES
   ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 600
   RESOURCE_LOCK cw_wine)
 # The installer's scenarios are the Windows half of the package tests.
-set_tests_properties(wine_installer wine_installer_again PROPERTIES LABELS "wine;package")
+set_tests_properties(wine_installer wine_installer_again wine_installer_running wine_installer_held
+  PROPERTIES LABELS "wine;package")

@@ -117,6 +117,39 @@ TEST_F(DisplayTest, AHostsWindowIsOpenedAtItsOwnSizeAndFilled) {
     EXPECT_FLOAT_EQ(p.render.scale_x * 512.0f / p.display.internal_aspect, 112.0f);
 }
 
+// Asked to, a host's window keeps the picture's shape and boxes it as the
+// full screen does, the window's shape standing for the screen's.
+TEST_F(DisplayTest, AHostsWindowCanKeepThePicturesShape) {
+    struct Case {
+        int width, height, internal_mode;
+        std::uint32_t x, y, w, h;
+    } cases[] = {
+        {800, 300, 7, 127, 0, 545, 300},  // wider than 20:11: bars at the sides
+        {400, 400, 4, 0, 88, 400, 225},   // 16:9 in a square: bars above and below
+        {640, 360, 0, 0, 0, 640, 360},    // "as the screen": the window's own shape
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height));
+        FakePlatform platform;
+        Program program{&platform};
+        create_collections(program);
+        program.host = hosted_window(k.width, k.height);
+        program.host.keep_picture_shape = true;
+        program.display.internal_aspect_mode = k.internal_mode;
+        program.shell.windowed = 1;
+        open_display(program);
+        EXPECT_EQ(platform.count("display_open_windowed " + std::to_string(k.width) + " " +
+                                 std::to_string(k.height)),
+                  1);
+        compute_viewport(program);
+        const auto& v = program.render.draw_viewport;
+        EXPECT_EQ(v.dwX, k.x);
+        EXPECT_EQ(v.dwY, k.y);
+        EXPECT_EQ(v.dwWidth, k.w);
+        EXPECT_EQ(v.dwHeight, k.h);
+    }
+}
+
 TEST_F(DisplayTest, ToggleFlipsWindowedInTwosComplement) {
     struct Case {
         std::int32_t before, after;
@@ -243,19 +276,14 @@ TEST_F(DisplayTest, AFailedOpenReportsAndEndsWithStatusOne) {
             platform.on_sleep = [](FakePlatform& f) { f.button[1] = true; };
         }
         Program program{&platform};
-        int code = -1;
-        try {
-            run_program(program);
-        } catch (const ProcessExit& exit) {
-            code = exit.code;
-        }
+        const int code = run_program(program);
         SCOPED_TRACE(k.name);
         EXPECT_EQ(code, 1);
         const auto& c = platform.calls;
         const int box = find_call(c, "message_box Error | Can't initialize display.");
         ASSERT_GE(box, 0);
         const std::vector<std::string> tail(c.begin() + box + 1, c.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"end_services", "exit_process 1"}));
+        EXPECT_EQ(tail, (std::vector<std::string>{"end_services"}));
         EXPECT_EQ(platform.count("file_create"), 0);
         EXPECT_EQ(platform.count("timer_end_period"), 0);
         EXPECT_EQ(platform.count("composition_enable 1"), 0);

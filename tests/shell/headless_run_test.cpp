@@ -36,18 +36,15 @@ TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
     HeadlessPlatform platform{options};
     Program p{&platform};
 
-    platform.start_services();
-    create_collections(p);
-    initialise_program(p);
-    setup_image_catalogue(p);
-    enter_art(p);
+    ProgramRun run(p);
+    run.start();
 
     constexpr int kSteps = 5000;
     constexpr int kToggleAt = 200;
     HeadlessPlatform::DisplayKind first_kind = HeadlessPlatform::DisplayKind::none;
     std::size_t most_layers = 0;
     int steps = 0;
-    while (p.shell.quit_requested == 0 && steps < kSteps + 10) {
+    for (bool ended = false; !ended && steps < kSteps + 10;) {
         // Alt first (arms the toggle), Return on the next step, both let go later.
         if (steps == kToggleAt) platform.set_key(DIK_LMENU, true);
         if (steps == kToggleAt + 1) platform.set_key(DIK_RETURN, true);
@@ -56,8 +53,12 @@ TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
             platform.set_key(DIK_LMENU, false);
         }
         if (steps == kSteps - 1) platform.set_key(DIK_ESCAPE, true);
-        run_frame(p);
+        const StepResult result = run.step();
+        ended = result.ended;
         ++steps;
+        if (ended) {
+            EXPECT_EQ(result.exit_code, 0);
+        }
         if (steps == 1) first_kind = platform.display_kind();
         if (p.art.layer_list.size() > most_layers) most_layers = p.art.layer_list.size();
     }
@@ -74,14 +75,7 @@ TEST(HeadlessRunTest, ThousandsOfStepsWithAToggleThenEscape) {
     EXPECT_LE(most_layers, 5u);
     EXPECT_TRUE(any_pixel_lit(platform)) << "the art reached the screen";
 
-    int code = -1;
-    try {
-        shut_down_program(p);
-        end_process(p);
-    } catch (const ProcessExit& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(platform.display_kind(), HeadlessPlatform::DisplayKind::none);
     EXPECT_EQ(platform.textures_alive(), 0);
     EXPECT_EQ(platform.stale_handle_uses(), 0);
@@ -96,21 +90,18 @@ TEST(HeadlessRunTest, AWindowWithNoWidthIsRefusedAndReported) {
     options.echo_message_boxes = false;
     HeadlessPlatform platform{options};
     Program p{&platform};
-    platform.start_services();
-    create_collections(p);
-    initialise_program(p);
-    setup_image_catalogue(p);
-    enter_art(p);
+    ProgramRun run(p);
+    run.start();
     p.shell.windowed = 1;
     p.display.window_width = 0;
 
-    int code = -1;
-    try {
-        run_frame(p);
-    } catch (const ProcessExit& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, 1);
+    const StepResult result = run.step();
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(platform.presents(), 0) << "the step stopped at the failure";
+    EXPECT_EQ(platform.services_ended(), 0) << "the host ends the services";
+    EXPECT_EQ(run.step().exit_code, 1) << "a run that ended stays ended";
+    EXPECT_EQ(run.finish(), 1);
     EXPECT_EQ(p.display.window_height, 0);
     ASSERT_EQ(platform.message_boxes().size(), 1u);
     EXPECT_EQ(platform.message_boxes()[0], "Error: Can't initialize display.");

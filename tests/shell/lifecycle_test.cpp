@@ -133,10 +133,7 @@ TEST_F(LifecycleTest, CompositionSwitchFollowsWhatThePlatformHas) {
         platform.composition_switch = k.has_switch;
         platform.window_events = {16};
         Program program{&platform};
-        try {
-            run_program(program);
-        } catch (const ProcessExit&) {
-        }
+        EXPECT_EQ(run_program(program), 0);
         EXPECT_EQ(platform.calls_starting("composition_"), k.expected)
             << k.loads << " " << k.has_switch;
     }
@@ -152,13 +149,7 @@ TEST_F(LifecycleTest, ShutDownRunsInOrderAndEndsWithCodeZero) {
         platform.files["settings.ini"] = bytes(k.text);
         platform.window_events = {16};  // the close box on the first step
         Program program{&platform};
-        int code = -1;
-        try {
-            run_program(program);
-        } catch (const ProcessExit& exit) {
-            code = exit.code;
-        }
-        EXPECT_EQ(code, 0) << k.text;
+        EXPECT_EQ(run_program(program), 0) << k.text;
 
         const auto& c = platform.calls;
         const int last_frame = find_call(c, "window_event 16");
@@ -170,7 +161,6 @@ TEST_F(LifecycleTest, ShutDownRunsInOrderAndEndsWithCodeZero) {
         const int timer = find_call(c, "timer_end_period 2", last_frame);
         const int composition = find_call(c, "composition_enable 1", last_frame);
         const int services = find_call(c, "end_services", last_frame);
-        const int exit = find_call(c, "exit_process 0", last_frame);
         if (k.saves) {
             ASSERT_GE(save, 0) << k.text;
             EXPECT_LT(save, close) << "preferences are written before the display closes";
@@ -185,8 +175,7 @@ TEST_F(LifecycleTest, ShutDownRunsInOrderAndEndsWithCodeZero) {
         EXPECT_LT(close, timer);
         EXPECT_LT(timer, composition);
         EXPECT_LT(composition, services);
-        EXPECT_EQ(exit, static_cast<int>(c.size()) - 1);
-        EXPECT_EQ(services, exit - 1);
+        EXPECT_EQ(services, static_cast<int>(c.size()) - 1) << "the services end last";
         // The window goes with the platform services, not before them.
         EXPECT_EQ(find_call(c, "window_close", last_frame), -1);
     }
@@ -197,7 +186,7 @@ TEST_F(LifecycleTest, EscapeEndsTheProgramAfterItsStepRuns) {
     fake.set_key(DIK_ESCAPE, true);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(fake.count("display_open_fullscreen"), 1);
-    EXPECT_EQ(fake.count("exit_process 0"), 1);
+    EXPECT_EQ(fake.count("end_services"), 1);
     EXPECT_EQ(fake.keyboard_reads, 1) << "the first step was the last";
 }
 

@@ -19,25 +19,15 @@ class ShellTest : public ::testing::Test {
 protected:
     FakePlatform fake;
     Program p{&fake};
+    ProgramRun program_run{p};
 
     void settings(const std::string& text) { fake.files["settings.ini"] = bytes(text); }
 
-    // Start-up as run_program does it, without the loop.
-    void start() {
-        create_collections(p);
-        initialise_program(p);
-        setup_image_catalogue(p);
-        enter_art(p);
-    }
+    // Start-up, without the loop.
+    void start() { program_run.start(); }
 
     // The whole program; returns its exit code.
-    int run() {
-        try {
-            run_program(p);
-        } catch (const ProcessExit& exit) {
-            return exit.code;
-        }
-    }
+    int run() { return run_program(p); }
 
     // Runs one step and returns the calls it made.
     std::vector<std::string> step() {

@@ -216,16 +216,12 @@ protected:
     static Run run(Platform& platform, int steps) {
         auto program = std::make_unique<Program>(&platform);  // large: on the heap
         Run result;
-        try {
-            start_program(*program);
-            for (int step = 0; step < steps && program->shell.quit_requested == 0; ++step)
-                run_frame(*program);
-            result.ended = program->shell.quit_requested != 0;
-            shut_down_program(*program);
-            end_process(*program);
-        } catch (const ProcessExit& exit) {
-            result.status = exit.code;
+        ProgramRun run(*program);
+        run.start();
+        for (int step = 0; step < steps && !run.step().ended; ++step) {
         }
+        result.ended = program->shell.quit_requested != 0;
+        result.status = run.finish();
         result.last_step_ms = program->shell.last_frame_time_ms;
         return result;
     }

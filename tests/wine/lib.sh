@@ -154,6 +154,7 @@ look_for_window() {
   local win x y w h
   found=
   for win in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+    [ "$win" != "${skip_window:-}" ] || continue
     if [ -n "${2:-}" ]; then
       read -r x y w h < <(geometry "$win" 2>/dev/null) || continue
       [ "$w" = "$2" ] && [ "$h" = "$3" ] || continue
@@ -174,6 +175,10 @@ find_window() {
   wait_until "$limit" window_or_end "$title" "$@" || return 1
   [ -n "$found" ] && echo "$found"
 }
+
+# find_other_window TITLE SECONDS OTHER: as find_window, a window other than
+# OTHER (a message box over a window of the same title).
+find_other_window() { skip_window=$3 find_window "$1" "$2"; }
 
 # frames WINDOW CHANGES [SECONDS]: waits until the window's picture has
 # changed CHANGES times. Fails when the window goes or SECONDS (30 unless

@@ -267,11 +267,8 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    try {
-        cw::start_program(program);
-    } catch (const cw::ProcessExit& exit) {
-        return exit.code;
-    }
+    cw::ProgramRun run(program);
+    run.start();
     // The settings are read: --fps decides the loop's frame skipping, and
     // with it how many steps a picture is.
     if (o.fps == cw::render_tool::Fps::thirty) program.shell.frame_skip = 1;
@@ -364,33 +361,37 @@ int main(int argc, char** argv) {
 
     const long first_shown = std::max(1L, o.from);
     Progress progress(o.steps, !o.quiet && cw_isatty(cw_fileno(stderr)) != 0 && y4m_file != stdout);
-    try {
-        for (step = 1; step <= o.steps; ++step) {
-            cw::run_frame(program);
-            if (trace_file && step >= first_shown) write_trace_line(trace_file, step, program);
-            if (cw::render_tool::frame_wanted(o, step)) {
-                if (jobs == 1) {
-                    write_failed = !outputs.write(step, platform.back_buffer(), nullptr);
-                } else {
-                    pending.push_back(Pending{step, latest_picture});
-                    write_pending(false);
-                    // The pictures drawn ahead are bounded: a few per worker.
-                    while (!write_failed && pool && pool->in_flight() > 3L * jobs)
-                        write_pending(true);
-                }
-                if (write_failed) break;
-            }
-            progress.update(step);
-            if (program.shell.quit_requested != 0) break;
+    for (step = 1; step <= o.steps; ++step) {
+        const cw::StepResult result = run.step();
+        // A display that could not be opened stopped the step where it failed.
+        if (result.ended && result.exit_code != 0) {
+            status = result.exit_code;
+            break;
         }
+        if (trace_file && step >= first_shown) write_trace_line(trace_file, step, program);
+        if (cw::render_tool::frame_wanted(o, step)) {
+            if (jobs == 1) {
+                write_failed = !outputs.write(step, platform.back_buffer(), nullptr);
+            } else {
+                pending.push_back(Pending{step, latest_picture});
+                write_pending(false);
+                // The pictures drawn ahead are bounded: a few per worker.
+                while (!write_failed && pool && pool->in_flight() > 3L * jobs)
+                    write_pending(true);
+            }
+            if (write_failed) break;
+        }
+        progress.update(step);
+        if (result.ended) break;
+    }
+    if (status == 0) {
         write_pending(true);
         pool.reset();
         progress.finish();
-        cw::shut_down_program(program);
-        cw::end_process(program);
-    } catch (const cw::ProcessExit& exit) {
-        status = exit.code;
     }
+    // The shut-down and the platform's end; after a display failure only the end.
+    const int finished = run.finish();
+    if (status == 0) status = finished;
     pool.reset();
     progress.finish();
     if (!outputs.finish()) write_failed = true;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+#include "platform/cpu_features.h"
+
+#if defined(CW_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -48,7 +50,7 @@ inline std::uint32_t pixel(const FrameView& f, int x, int y) {
 // Y' of one row of n pixels.
 void luma_row(const std::uint32_t* row, int n, std::uint8_t* out) {
     int x = 0;
-#if defined(__SSE2__)
+#if defined(CW_HAVE_SSE2)
     // madd takes B*25 + G*129 and R*66 + X*0 of each pixel in one go; the
     // two halves are then gathered and added.
     const __m128i coefficients = _mm_setr_epi16(25, 129, 66, 0, 25, 129, 66, 0);
@@ -83,7 +85,7 @@ void chroma_row(const std::uint32_t* top, const std::uint32_t* bottom, int width
                 std::uint8_t* v) {
     const int pairs = width / 2;
     int cx = 0;
-#if defined(__SSE2__)
+#if defined(CW_HAVE_SSE2)
     // Two blocks at a time: the four channel sums of each block in 16 bits,
     // then the two matrices' rows by madd.
     const __m128i zero = _mm_setzero_si128();

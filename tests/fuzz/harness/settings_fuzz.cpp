@@ -22,6 +22,7 @@
 
 #include "config/ini.h"
 #include "config/settings.h"
+#include "config/settings_table.h"
 #include "fake/fake_platform.h"
 #include "shell/program.h"
 
@@ -39,29 +40,6 @@ using cw::test::FakePlatform;
         }                                                                                      \
     } while (0)
 
-constexpr const char* kSettingsKeys[] = {
-    "Cursorspeed",
-    "SwapButtons",
-    "JoyCursor",
-    "Key1",
-    "Key2",
-    "KeyLeft",
-    "KeyRight",
-    "KeyUp",
-    "KeyDown",
-    "WindowCursorScaling",
-    "Fullscreenwidth",
-    "Fullscreenheight",
-    "FullscreenAspect",
-    "InternalAspect",
-    "Windowwidth",
-    "Windowed",
-    "Vsync",
-    "RefreshRate",
-    "FrameSkip",
-    "StoreUserDataLocally",
-    "SavePrefsOnExit",
-};
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 
@@ -79,8 +57,8 @@ std::vector<Entry> entries_of(const Program& p) {
         return std::string(reinterpret_cast<const char*>(doc.text.data()) + s.offset, s.length);
     };
     std::vector<Entry> out;
-    out.reserve(doc.entries.size());
-    for (const cw::IniEntry& e : doc.entries)
+    out.reserve(doc.lines.size());
+    for (const cw::IniEntry& e : cw::ini_entries(doc))
         out.push_back({e.kind, text(e.key), e.kind == IniEntryKind::pair ? text(e.value) : ""});
     return out;
 }
@@ -222,7 +200,7 @@ void fuzz_one(const std::uint8_t* data, std::size_t size) {
     // 3. Reads: the settings keys, every visible key in both letter cases,
     // and byte strings cut from the input.
     std::vector<Reading> settings_before;
-    for (const char* key : kSettingsKeys) settings_before.push_back(read_key(p, key));
+    for (const cw::Setting& s : cw::settings_table()) settings_before.push_back(read_key(p, s.key));
     const std::vector<const Entry*> pairs = visible_pairs(entries);
     std::vector<Reading> pairs_before;
     for (const Entry* e : pairs) {
@@ -270,9 +248,10 @@ void fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::vector<Entry> again = entries_of(p);
     if (!first_key_looks_like_mark) {
         FUZZ_CHECK(first == std::string(marked ? kMark : "") + canonical(again));
-        for (std::size_t i = 0; i < std::size(kSettingsKeys); ++i) {
-            const Reading r = read_key(p, kSettingsKeys[i]);
-            if (std::string_view(kSettingsKeys[i]) == "Windowed")
+        for (std::size_t i = 0; i < cw::settings_table().size(); ++i) {
+            const cw::Setting& s = cw::settings_table()[i];
+            const Reading r = read_key(p, s.key);
+            if (s.id == cw::SettingId::Windowed)
                 FUZZ_CHECK(r.found && r.integer == 0);
             else
                 FUZZ_CHECK(same(r, settings_before[i]));

@@ -64,15 +64,12 @@ bool render_headless(const Options& o, const std::string& path, cw::PngImage& ou
     cw::test::TestHooksPlatform platform(headless, hooks, [] { return std::string("software"); });
     auto program = std::make_unique<cw::Program>(&platform);  // large: on the heap
     std::remove(path.c_str());
-    try {
-        cw::start_program(*program);
-        // Two steps a presentation at most; the capture ends the program.
-        for (long step = 0; step < 2 * o.present + 10 && program->shell.quit_requested == 0; ++step)
-            cw::run_frame(*program);
-        cw::shut_down_program(*program);
-        cw::end_process(*program);
-    } catch (const cw::ProcessExit&) {
+    cw::ProgramRun run(*program);
+    run.start();
+    // Two steps a presentation at most; the capture ends the program.
+    for (long step = 0; step < 2 * o.present + 10 && !run.step().ended; ++step) {
     }
+    run.finish();
     return cw::read_png_rgb(path, out);
 }
 

@@ -1,9 +1,0 @@
-// chromaweave.js and chromaweave.wasm: the program in a browser page.
-#include "platform/web/web_platform.h"
-
-int main() {
-    // The program outlives main: the browser runs its frames from now on.
-    static cw::web::WebPlatform platform;
-    cw::web::run_in_page(platform, platform, false);
-    return 0;
-}
