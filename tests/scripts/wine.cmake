@@ -22,6 +22,7 @@ set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe)
 set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
+set(CW_FILES_CHECK ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-files-check.exe)
 set(CW_HOLD_FILE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-hold-file.exe)
 set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
@@ -46,6 +47,7 @@ set(cw_wine_env
   CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
+  CW_FILES_CHECK=${CW_FILES_CHECK}
   CW_WINDOWS_INSTALLER=${CW_WINDOWS_INSTALLER}
   CW_HOLD_FILE=${CW_HOLD_FILE}
   CW_VERSION=${PROJECT_VERSION}

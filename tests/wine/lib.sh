@@ -10,7 +10,8 @@
 # shared prefix), CW_WINDOWS_EXE (chromaweave.exe), CW_WINDOWS_SCR
 # (chromaweave.scr), CW_WINDOWS_TEST_EXE (chromaweave-test.exe, the same
 # program with the test switches), CW_PREVIEW_PARENT (cw-preview-parent.exe,
-# the window a preview is drawn into), CW_WINDOW_FRAMES (cw-window-frames),
+# the window a preview is drawn into), CW_FILES_CHECK (cw-files-check.exe),
+# CW_HOLD_FILE (cw-hold-file.exe), CW_WINDOW_FRAMES (cw-window-frames),
 # CW_INI_ENTRIES (cw-ini-entries), CW_WINDOWS_INSTALLER and CW_VERSION (the
 # NSIS installer), CW_FIDELITY and CW_FIDELITY_MIN_SHARE (cw-wine-fidelity),
 # CW_WINE_ARTIFACTS (a folder that keeps screenshots and frame comparisons).
@@ -320,14 +321,15 @@ appdata_folder() {
   find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -1
 }
 
-# Starts cw-preview-parent.exe, its stop file being "stop" in the run
+# start_preview_parent [KIND]: starts cw-preview-parent.exe (KIND: see
+# tests/wine/tools/preview_parent.cpp), its stop file being "stop" in the run
 # folder; sets parent_pid and hwnd, its window's handle.
 parent_pid=
 hwnd=
 start_preview_parent() {
   cp "$CW_PREVIEW_PARENT" "$run/"
-  rm -f "$work/parent.out"
-  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
+  rm -f "$work/parent.out" "$run/stop"
+  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 ${1:-} >"$work/parent.out" \
     2>"$work/parent.log") &
   parent_pid=$!
   wait_until 60 grep -q '^[0-9]' "$work/parent.out" 2>/dev/null || true
