@@ -1,6 +1,7 @@
 // Display geometry, opening, presenting, toggling and closing.
 #include "shell/display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -106,9 +107,38 @@ void compute_display_geometry(Program& p) {
     d.view_height = round_to_int32(static_cast<double>(view_height));
 }
 
+std::int32_t fitted_window_width(std::int32_t width, std::int32_t height, float aspect) {
+    if (width <= 0 || height <= 0 || !std::isfinite(aspect) || aspect <= 0.0f) return 0;
+    auto rows = [&](std::int32_t w) {
+        return std::round(static_cast<double>(w) / static_cast<double>(aspect));
+    };
+    // From the widest the height allows, stepping down past the rounding:
+    // a few steps at most.
+    const double widest = (static_cast<double>(height) + 0.5) * static_cast<double>(aspect);
+    auto w = static_cast<std::int32_t>(std::min(static_cast<double>(width), std::floor(widest)));
+    while (w > 0 && rows(w) > height) --w;
+    if (w <= 0 || rows(w) < 1.0) return 0;
+    return w;
+}
+
+std::int32_t window_width_for(const Program& p) {
+    const DisplayState& d = p.display;
+    const HostOptions& host = p.host;
+    if (host.window_width > 0 && host.window_height > 0) return host.window_width;
+    if (host.window_room_width <= 0 || host.window_room_height <= 0) return d.window_width;
+    const std::int32_t asked = d.window_width_setting;
+    // A room of no size (a hidden page) keeps the settings' window; a width
+    // of 0 or less stays what it is, and is refused.
+    const std::int32_t fitted =
+        fitted_window_width(host.window_room_width, host.window_room_height, d.internal_aspect);
+    if (fitted <= 0 || asked <= 0) return asked;
+    return host.window_fills_room ? fitted : std::min(asked, fitted);
+}
+
 bool open_display(Program& p) {
     DisplayState& d = p.display;
     compute_display_geometry(p);
+    d.window_width = window_width_for(p);
     // A window width of 0 or less has no client area; the height follows it
     // to 0 rather than going negative, and the platform refuses the display.
     if (p.host.window_width > 0 && p.host.window_height > 0) {

@@ -27,6 +27,13 @@ struct HostOptions {
     // (InternalAspect), with black bars as in the full screen, instead of
     // taking the window's; the window's own shape stands for the screen's.
     bool keep_picture_shape = false;
+    // > 0 (both): the room a window may take, in pixels (a browser page's
+    // viewport): the window is the largest of the picture's shape that fits
+    // there, or the settings' Windowwidth where that is smaller and
+    // `window_fills_room` is off. A window larger than its room would only
+    // be shrunk to fit it.
+    std::int32_t window_room_width = 0, window_room_height = 0;
+    bool window_fills_room = false;
     // A click or Alt+Return switches between window and full screen.
     bool toggle = true;
     // The program reads the keyboard, the buttons and the pointer; without
