@@ -139,10 +139,19 @@ void fill_sizes(HWND combo, const DialogState& state) {
     SendMessageA(combo, CB_SETCURSEL, state.sizes.selected, 0);
 }
 
-// Explorer on the file's folder, made first if it is not there yet.
+// Explorer on the file's folder, made first if it is not there yet. The
+// system's own Explorer, by its full path: a bare name would be looked for
+// beside this program first.
 void open_folder(Program& p, const DialogState& state) {
     if (state.per_user) p.platform->create_directory(state.folder);
-    std::string command = "explorer.exe \"" + state.folder + "\"";
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows) return;
+    std::string command = "\"";
+    command.append(windows, length);
+    command += "\\explorer.exe\" \"";
+    command += state.folder;
+    command += '"';
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
