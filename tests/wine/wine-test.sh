@@ -993,6 +993,27 @@ expect_refusals() {
   say "$what: the installer and the uninstaller, silent (status 2) or not (a message; Cancel, 2), changed nothing"
 }
 
+# The header's icon in a screenshot at 192 DPI is the icon's own 64-pixel
+# image over the header's white, every pixel within 1 %: not a smaller one
+# scaled up (the 32-pixel one doubled differs in most of them). It is found
+# in the header's right end.
+expect_sharp_header_icon() {
+  local shot=$1 width at x y differ
+  convert "$here/../../assets/icons/chromaweave-64.png" -background white -flatten "$work/icon-64.png"
+  width=$(convert "$shot" -format '%w' info:)
+  convert "$shot" -crop "200x130+$((width - 200))+0" +repage "$work/header.png"
+  # compare ends with 1 when the images differ at all.
+  at=$({ compare -metric RMSE -subimage-search "$work/header.png" "$work/icon-64.png" null: 2>&1 || true; } |
+    sed -n 's/.* @ \([0-9]*\),\([0-9]*\)$/\1 \2/p')
+  read -r x y <<<"$at"
+  [ -n "$x" ] || fail "no header icon found in $shot"
+  convert "$work/header.png" -crop "64x64+$x+$y" +repage "$work/header-icon.png"
+  differ=$(compare -metric AE -fuzz 1% "$work/header-icon.png" "$work/icon-64.png" null: 2>&1 || true)
+  keep "$work/header-icon.png"
+  say "header icon at 192 DPI: $differ of 4096 pixels differ from the 64-pixel icon by more than 1 %"
+  [ "$differ" = 0 ] || fail "the header's icon at 192 DPI is not the 64-pixel one ($differ pixels differ)"
+}
+
 # With the screen saver's preview running from System32, as the screen saver
 # settings run it (a child window of theirs, in a process of its own):
 # neither the installer nor the uninstaller changes anything. Once the
@@ -1044,6 +1065,9 @@ scenario_installer_held() {
 
   touch "$run/stop"
   wait "$holder_pid" 2>/dev/null || true
+  # At 192 DPI (200 %), where the header's icon control is 64 pixels.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
+    fail "cannot set the prefix's DPI"
   # Wine names the processes each run makes, with their command lines.
   (cd "$run" && WINEDEBUG=-all,+process exec wine "$CW_WINDOWS_INSTALLER" >"$work/process.log" 2>&1) &
   pid=$!
@@ -1052,6 +1076,7 @@ scenario_installer_held() {
     fail "the installer did not end on the page that says what was installed"
   sleep 1
   timeout 30 import -window "$win" "$work/installer-finish.png" && keep "$work/installer-finish.png"
+  expect_sharp_header_icon "$work/installer-finish.png"
   press_on "$win" alt+r
   press_on "$win" Return
   wait_exit 60
