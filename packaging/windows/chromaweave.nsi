@@ -78,6 +78,7 @@ Function ${UN}running_chromaweave
   Push $0
   Push $1
   Push $2
+  Push $4
   Push $3
   StrCpy $3 ""
   System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0'  ; TH32CS_SNAPPROCESS
@@ -91,11 +92,11 @@ Function ${UN}running_chromaweave
     System::Call '*$1(i 568)'
     System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
     ${DoWhile} $2 <> 0
-      IntPtrOp $2 $1 + 44
-      System::Call '*$2(&w260 .r2)'
-      ${If} $2 == "chromaweave.exe"
-      ${OrIf} $2 == "chromaweave.scr"
-        StrCpy $3 $2
+      IntPtrOp $4 $1 + 44
+      System::Call '*$4(&w260 .r4)'
+      ${If} $4 == "chromaweave.exe"
+      ${OrIf} $4 == "chromaweave.scr"
+        StrCpy $3 $4
         ${Break}
       ${EndIf}
       System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
@@ -103,10 +104,16 @@ Function ${UN}running_chromaweave
     System::Free $1
     System::Call 'kernel32::CloseHandle(p r0)'
   ${EndIf}
-  Pop $2
-  Pop $1
-  Pop $0
+  ; The result in place of the saved registers, each restored.
   Exch $3
+  Exch
+  Pop $4
+  Exch
+  Pop $2
+  Exch
+  Pop $1
+  Exch
+  Pop $0
 FunctionEnd
 
 ; Files in use cannot be replaced or removed: while Chromaweave runs nothing
