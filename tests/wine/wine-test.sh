@@ -568,10 +568,10 @@ scenario_screen_saver() {
 
 # Starts cw-preview-parent.exe, its stop file being "stop" in the run
 # folder; sets parent_pid and hwnd, its window's handle.
-start_preview_parent() {
+start_preview_parent() {  # [KIND]: see cw-preview-parent.exe
   cp "$CW_PREVIEW_PARENT" "$run/"
-  rm -f "$work/parent.out"
-  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
+  rm -f "$work/parent.out" "$run/stop"
+  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 ${1:-} >"$work/parent.out" \
     2>"$work/parent.log") &
   parent_pid=$!
   for _ in $(seq 1 240); do
@@ -1193,9 +1193,128 @@ scenario_host_faults() {
   done
 }
 
+# chromaweave.scr /p refuses the windows no preview belongs in, saying why on
+# the debugger output (Wine's warn+debugstr channel) and ending with 1, and
+# draws into a 16000 by 16000 parent at no more than the monitor's size.
+scenario_preview_refused() {
+  local parent_pid hwnd kind size
+  for kind in desktop message-only; do
+    start_preview_parent "$kind"
+    WINEDEBUG=-all,warn+debugstr start_program scr /p "$hwnd"
+    expect_exit 1 30
+    grep -qE "OutputDebugStringA \"chromaweave: /p $hwnd [a-z' ]+: no preview" "$work/wine.log" ||
+      fail "/p $hwnd ($kind) did not say why on the debugger output: $(grep -i chromaweave "$work/wine.log" | head -3)"
+    xdotool search --onlyvisible --name '^Chromaweave$' >/dev/null 2>&1 &&
+      fail "/p $hwnd ($kind) left a window"
+    say "/p with a $kind window: $(grep -o 'chromaweave: /p [^"]*' "$work/wine.log" | head -1 | sed 's/\\n$//'), status 1"
+    touch "$run/stop"
+    wait "$parent_pid" 2>/dev/null || true
+  done
+
+  start_preview_parent huge
+  CHROMAWEAVE_TEST_CAPTURE=huge-capture.png CHROMAWEAVE_TEST_CAPTURE_STEP=10 \
+    start_program test /p "$hwnd"
+  expect_exit 0 60
+  [ -s "$run/huge-capture.png" ] || fail "no capture of the preview in the huge window"
+  size=$(convert "$run/huge-capture.png" -format '%wx%h' info:)
+  [ "$size" = "${screen_w}x$screen_h" ] ||
+    fail "the preview in a 16000x16000 window is drawn at $size, not at the monitor's ${screen_w}x$screen_h"
+  say "/p in a 16000x16000 window: drawn at $size"
+  touch "$run/stop"
+  wait "$parent_pid" 2>/dev/null || true
+}
+
+# The dialog with %APPDATA% as given ("-" unset), started through cmd, whose
+# status is the dialog's.
+start_dialog_with_appdata() {
+  local name
+  name=$(basename "$CW_WINDOWS_SCR")
+  cp "$CW_WINDOWS_SCR" "$run/$name"
+  if [ "$1" = - ]; then
+    (cd "$run" && exec wine cmd /c "set APPDATA=&& $name /c" >"$work/wine.log" 2>&1) &
+  else
+    (cd "$run" && exec wine cmd /c "set APPDATA=$1&& $name /c" >"$work/wine.log" 2>&1) &
+  fi
+  pid=$!
+}
+
+# OK in the dialog with nothing changed, where the settings cannot be saved:
+# the box says so and the dialog ends with 1, nothing is written. Where the
+# system does take the file (a long path Wine accepts), it is there and says
+# what the dialog showed. Before, each of these ended with 0 and said nothing.
+scenario_saves_refused() {
+  local roaming folder how appdata dialog box long
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  folder=$roaming/Quillmoor
+  long=$(printf 'a%.0s' $(seq 1 240))
+  for how in read-only missing uncreatable quillmoor-a-file long-path; do
+    rm -rf "$folder"
+    appdata='C:\users\'"$(basename "$(dirname "$(dirname "$roaming")")")"'\AppData\Roaming'
+    case $how in
+      read-only)
+        chmod 555 "$roaming"
+        if [ "$(id -u)" = 0 ]; then
+          chattr +i "$roaming" || fail "chattr cannot make the AppData folder read-only here"
+          immutable=$roaming
+        fi
+        ;;
+      missing) appdata=- ;;
+      uncreatable) appdata='C:\no\such\folder' ;;
+      quillmoor-a-file) echo mine >"$folder" ;;
+      long-path)
+        mkdir -p "$WINEPREFIX/drive_c/$long"
+        appdata="C:\\$long"
+        ;;
+    esac
+    start_dialog_with_appdata "$appdata"
+    dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog ($how)"
+    hold_keys "$dialog" Return
+    if box=$(find_window Error 15); then
+      sleep 0.5
+      xdotool windowfocus "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key --window "$box" Return
+      expect_exit 1
+      say "$how: the box said the settings cannot be saved, status 1"
+    else
+      wait_exit 10
+      [ "$how" = long-path ] || fail "$how: no message, status $exit_code"
+      [ "$exit_code" = 0 ] || fail "$how: no message, status $exit_code"
+      grep -q '^InternalAspect = ' "$WINEPREFIX/drive_c/$long/Quillmoor/settings.ini" ||
+        fail "$how: status 0 with no settings.ini"
+      say "$how: saved where Wine takes the long path, status 0"
+    fi
+    case $how in
+      read-only)
+        if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi
+        chmod 755 "$roaming"
+        [ ! -e "$folder" ] || fail "read-only: something was made in the AppData folder"
+        ;;
+      quillmoor-a-file) [ "$(cat "$folder")" = mine ] || fail "the file named Quillmoor changed" ;;
+      uncreatable) [ ! -e "$WINEPREFIX/drive_c/no" ] || fail "uncreatable: a folder was made" ;;
+    esac
+    rm -rf "$folder"
+  done
+}
+
+# platform/files on Windows, by cw-files-check.exe: reads refuse devices, a
+# pipe and folders at once, saves replace a file whole and refuse read-only
+# files and folders.
+scenario_files() {
+  : "${CW_FILES_CHECK:?CW_FILES_CHECK names cw-files-check.exe}"
+  cp "$CW_FILES_CHECK" "$run/"
+  local status=0
+  (cd "$run" && timeout 120 wine "$(basename "$CW_FILES_CHECK")") >"$work/files.txt" 2>"$work/wine.log" ||
+    status=$?
+  sed 's/^/  /' "$work/files.txt"
+  [ "$status" = 0 ] || fail "cw-files-check.exe ended with $status"
+}
+
 case $scenario in
   window | window_width | toggle | display_failure | preferences | fidelity | clock | \
     screen_saver | saver_preview | saver_switches | saver_settings | host_faults | click_toggles | \
+    preview_refused | saves_refused | files | \
     installer | installer_again | installer_running | installer_held)
     "scenario_$scenario"
     ;;
