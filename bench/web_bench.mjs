@@ -21,7 +21,7 @@
 // step: name=folder,name=folder, e.g. "no SIMD=build/web-nosimd"),
 // CW_RENDER (chromaweave-render of the linux build), CW_DESKTOP (the linux
 // build's chromaweave), CW_BENCH_STEPS (600).
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
@@ -33,8 +33,11 @@ const render = process.env.CW_RENDER || join(root, 'build/linux/tools/render/chr
 const desktop = process.env.CW_DESKTOP || join(root, 'build/linux/programs/desktop/chromaweave');
 const seconds = Number(process.argv[2] || 20);
 const steps = Number(process.env.CW_BENCH_STEPS || 600);
-const variants = [['SIMD', buildDir], ...(process.env.CW_WEB_VARIANTS || '').split(',').filter(Boolean)
-  .map((v) => v.split('='))];
+// Each build stepped: [name, folder, served cross-origin isolated].
+const threadsDir = process.env.CW_WEB_THREADS_DIR || join(root, 'build/web-threads');
+const variants = [['SIMD', buildDir, false], ...(process.env.CW_WEB_VARIANTS || '').split(',').filter(Boolean)
+  .map((v) => [...v.split('='), false])];
+if (existsSync(join(threadsDir, 'test-site'))) variants.push(['SIMD, threads', threadsDir, true]);
 const sizes = { '1920x1080': { Windowed: 0, Fullscreenwidth: 1920, Fullscreenheight: 1080 },
   '640x352': { Windowed: 1, Windowwidth: 640 } };
 
@@ -63,7 +66,19 @@ async function pageStep(browser, base, site, device, size) {
   return (end - start) / steps;
 }
 
-function nativeStep(dir, size, kernels) {
+// A copy of a build served with the headers of cross-origin isolation
+// (tools/serve-web.sh), which a page needs for threads.
+async function serveIsolated(folder) {
+  const served = h.servedRoot(folder);
+  const port = 20000 + (process.pid % 20000);
+  const server = spawn(join(root, 'tools/serve-web.sh'), [served, String(port)], { stdio: ['ignore', 'pipe', 'ignore'] });
+  h.onCleanup(() => server.kill('SIGTERM'));
+  await new Promise((r) => server.stdout.once('data', r));
+  await new Promise((r) => setTimeout(r, 1000));
+  return `http://127.0.0.1:${port}`;
+}
+
+function nativeStep(dir, size, kernels, threads = 1) {
   writeFileSync(join(dir, 'settings.ini'), 'Windowed = 0\r\nFrameSkip = 0\r\n');
   const t0 = process.hrtime.bigint();
   // The tool draws only the frames it writes: every frame goes to /dev/null
@@ -71,7 +86,7 @@ function nativeStep(dir, size, kernels) {
   // 1920x1080 here), drawn on one thread, as the page has one.
   const run = spawnSync(render, ['--quiet', '--seed', '1', '--steps', String(steps), '--desktop', size,
     '--every', '1', '--y4m', '/dev/null', '--jobs', '1'],
-  { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels, CHROMAWEAVE_THREADS: '1' } });
+  { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels, CHROMAWEAVE_THREADS: String(threads) } });
   const t1 = process.hrtime.bigint();
   if (run.status !== 0) throw new Error(`chromaweave-render ended with ${run.status}`);
   return Number(t1 - t0) / 1e6 / steps;
@@ -157,7 +172,8 @@ try {
   const launch = async (extra) => { const b = await h.launch(extra, [1920, 1080], 1800000); browsers.push(b); return b; };
   const browser = await launch([]);
   const served = [];
-  for (const [name, folder] of variants) served.push([name, await h.serve(h.servedRoot(folder))]);
+  for (const [name, folder, isolated] of variants)
+    served.push([name, isolated ? await serveIsolated(folder) : await h.serve(h.servedRoot(folder))]);
   const base = served[0][1];
   console.log(`one run of each figure; ${steps} steps per step figure, ${seconds} s per CPU figure`);
   console.log(`first frame after the page starts loading, as it chooses: ${(await firstFrame(browser, base, '')).toFixed(0)} ms`);
@@ -172,9 +188,15 @@ try {
         console.log(`| ${size}, the page, ${device === 'webgl' ? 'WebGL 2' : '2D canvas'}${device === 'canvas' ? ', ' + name : ''} | ${ms.toFixed(2)} | ${(1000 / ms).toFixed(1)} |`);
       }
     }
-    for (const [kernels, what] of [['', 'widest kernels'], ['baseline', 'portable kernels']]) {
+    for (const [kernels, what] of [['', 'widest kernels'], ['baseline', 'portable kernels'], ['sse2', 'SSE2 kernels']]) {
       const ms = nativeStep(dir, size, kernels);
       console.log(`| ${size}, native software device, one thread, ${what} | ${ms.toFixed(2)} | ${(1000 / ms).toFixed(1)} |`);
+    }
+    if (size === '1920x1080') {
+      // The page's threads at 1920x1080: 4 (two million pixels, half a
+      // million a thread), as the native device picks them.
+      const ms = nativeStep(dir, size, 'sse2', 4);
+      console.log(`| ${size}, native software device, 4 threads, SSE2 kernels | ${ms.toFixed(2)} | ${(1000 / ms).toFixed(1)} |`);
     }
   }
   console.log('| CPU, running for real | % of one core | animation frames a second | canvas |');
@@ -186,7 +208,7 @@ try {
     }
   }
   console.log(`| 640x352, the native program's window (Xvfb, the software device) | ${(await nativeWindowCpu(dir)).toFixed(0)} | | 640x352 |`);
-  for (const [name, folder] of variants) {
+  for (const [name, folder] of variants.filter((v) => !v[2])) {
     const s = siteSize(join(folder, 'site'));
     console.log(`the site (${name}): ${s.plain} bytes, ${s.gzip} with gzip -9`);
     if (name === 'SIMD') { console.log('| file | bytes | gzip -9 |'); console.log('|---|---|---|'); for (const r of s.rows) console.log(r); }
