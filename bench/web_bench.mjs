@@ -18,7 +18,9 @@
 //
 //   node bench/web_bench.mjs [SECONDS]    (default 20: each CPU figure's span)
 // Environment: CW_WEB_BUILD_DIR (build/web), CW_WEB_VARIANTS (more builds to
-// step: name=folder,name=folder, e.g. "no SIMD=build/web-nosimd"),
+// step: name=folder,name=folder, e.g. "no SIMD=build/web-nosimd"; or
+// CW_WEB_COMPARE_DIR, one such), CW_WEB_THREADS_DIR (build/web-threads,
+// served cross-origin isolated),
 // CW_RENDER (chromaweave-render of the linux build), CW_DESKTOP (the linux
 // build's chromaweave), CW_BENCH_STEPS (600).
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
@@ -29,14 +31,16 @@ import * as h from '../tests/web/harness.mjs';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
 const buildDir = h.buildDir();
-const render = process.env.CW_RENDER || join(root, 'build/linux/tools/render/chromaweave-render');
-const desktop = process.env.CW_DESKTOP || join(root, 'build/linux/programs/desktop/chromaweave');
+// Named from here: the tools run in a folder of their own.
+const render = resolve(process.env.CW_RENDER || join(root, 'build/linux/tools/render/chromaweave-render'));
+const desktop = resolve(process.env.CW_DESKTOP || join(root, 'build/linux/programs/desktop/chromaweave'));
 const seconds = Number(process.argv[2] || 20);
 const steps = Number(process.env.CW_BENCH_STEPS || 600);
 // Each build stepped: [name, folder, served cross-origin isolated].
 const threadsDir = process.env.CW_WEB_THREADS_DIR || join(root, 'build/web-threads');
 const variants = [['SIMD', buildDir, false], ...(process.env.CW_WEB_VARIANTS || '').split(',').filter(Boolean)
-  .map((v) => [...v.split('='), false])];
+  .map((v) => [v.split('=')[0], resolve(v.split('=')[1]), false])];
+if (process.env.CW_WEB_COMPARE_DIR) variants.push(['compared', resolve(process.env.CW_WEB_COMPARE_DIR), false]);
 if (existsSync(join(threadsDir, 'test-site'))) variants.push(['SIMD, threads', threadsDir, true]);
 const sizes = { '1920x1080': { Windowed: 0, Fullscreenwidth: 1920, Fullscreenheight: 1080 },
   '640x352': { Windowed: 1, Windowwidth: 640 } };
@@ -88,7 +92,8 @@ function nativeStep(dir, size, kernels, threads = 1) {
     '--every', '1', '--y4m', '/dev/null', '--jobs', '1'],
   { cwd: dir, env: { ...process.env, CHROMAWEAVE_KERNELS: kernels, CHROMAWEAVE_THREADS: String(threads) } });
   const t1 = process.hrtime.bigint();
-  if (run.status !== 0) throw new Error(`chromaweave-render ended with ${run.status}`);
+  if (run.status !== 0)
+    throw new Error(`chromaweave-render ended with ${run.status ?? run.signal ?? run.error}: ${run.stderr}`);
   return Number(t1 - t0) / 1e6 / steps;
 }
 

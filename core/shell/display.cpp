@@ -62,12 +62,31 @@ bool open_window(Program& p) {
     return true;
 }
 
+bool open_fullscreen_mode(Program& p) {
+    const DisplayState& d = p.display;
+    return p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
+                                               kFullscreenBitsPerPixel, kProgramTitle,
+                                               d.vsync_mode, d.refresh_rate);
+}
+
+// The desktop's own mode in place of the one asked for; false when that is
+// what was asked for already, or the desktop has no usable size.
+bool fall_back_to_desktop_mode(DisplayState& d) {
+    if (d.desktop_width <= 0 || d.desktop_height <= 0) return false;
+    if (d.fullscreen_width == d.desktop_width && d.fullscreen_height == d.desktop_height &&
+        d.refresh_rate == 0)
+        return false;
+    d.fullscreen_width = d.desktop_width;
+    d.fullscreen_height = d.desktop_height;
+    d.refresh_rate = 0;
+    return true;
+}
+
 bool open_fullscreen(Program& p) {
     DisplayState& d = p.display;
     close_display(p);
-    if (!p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
-                                             kFullscreenBitsPerPixel, kProgramTitle, d.vsync_mode,
-                                             d.refresh_rate))
+    if (!open_fullscreen_mode(p) &&
+        !(p.host.fullscreen_falls_back && fall_back_to_desktop_mode(d) && open_fullscreen_mode(p)))
         return fail_display(p);
     // Black on every buffer of the flip chain before the first frame, so no
     // stale video memory flashes up.

@@ -42,6 +42,10 @@ struct HostOptions {
     // Any key, any button, or the pointer moving more than this many pixels
     // from where it was first seen ends the program with status 0; 0 is off.
     std::int32_t end_on_input_slack = 0;
+    // A full-screen mode the display refuses gives way to the desktop's own
+    // (its size, at the display's default refresh rate) before the display
+    // counts as failed: a screen saver has nobody to ask for another size.
+    bool fullscreen_falls_back = false;
     // The program ends with status 0 when its full screen loses the
     // activation (another window came in front), as a screen saver does:
     // without the focus it would read no input, and so never see the user.
@@ -63,6 +67,7 @@ inline HostOptions screen_saver_host(std::int32_t slack) {
     host.toggle = false;
     host.end_on_input_slack = slack;
     host.end_on_focus_loss = true;
+    host.fullscreen_falls_back = true;
     return host;
 }
 

@@ -414,6 +414,8 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
          precious},
         {"", "--size 64x36 --steps 4 --every 2 --y4m p2.png --out p%d.png", 2, "names too",
          "[ ! -e p2.png ]"},
+        {"", "--size 64x36 --seconds 1 --every 4 --trace p0008.png --out p%04d.png", 2,
+         "names too", "[ ! -e p0008.png ]"},
         {"", "--size 64x36 --steps 4 --out a.y4m --y4m b.y4m", 2, "one Y4M stream",
          precious + " && [ ! -e b.y4m ]"},
         {"", "--size 64x36 --out a.y4m", 2, "no frame to write", precious},
