@@ -428,8 +428,9 @@ async function stateOf(page) {
 
 async function scenarioLoading(server, browser, root) {
   const site = join(root, 'site');
-  const files = readdirSync(site);
-  const wasm = files.find((f) => /^chromaweave-.*\.wasm$/.test(f)), js = files.find((f) => /^chromaweave-.*\.js$/.test(f));
+  // The program the page loads where it is not cross-origin isolated.
+  const js = readFileSync(join(site, 'index.html'), 'utf8').match(/data-program="([^"]*)"/)[1];
+  const wasm = js.replace(/\.js$/, '.wasm');
   // A slow download: the loading line counts it, and goes with the picture.
   server.slow.set(`/site/${wasm}`, 400000);
   {
