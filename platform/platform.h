@@ -149,14 +149,24 @@ public:
     virtual void pointer_set(int x, int y) = 0;
 
     // --- files and environment ----------------------------------------------
-    // Reads a whole existing file (read-only and shared files too); false if
-    // it cannot be opened or read (a folder, a missing file).
-    virtual bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) = 0;
-    // Opens for reading and writing, creating it when missing; null on failure.
+    // Reads a whole existing regular file (read-only and shared files too),
+    // never waiting; false if it cannot be opened or read, is not a regular
+    // file (a folder, a FIFO, a device, a missing file), or is larger than
+    // max_size bytes, of which nothing is then read.
+    virtual bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                               std::size_t max_size) = 0;
+    // Starts replacing the file: a new file, made exclusively beside it; null
+    // when none can be made there (a missing or read-only folder, a folder
+    // or a file that may not be written at the path).
     virtual PlatformFile* file_create(const std::string& path) = 0;
-    // Writes from the first byte and cuts the file at the end of what was written.
+    // Puts exactly these bytes in the file's place, whole: written to the new
+    // file, flushed to the disk, renamed over the path (a link there is
+    // replaced, not followed). False when the system refused any of it; the
+    // path then holds what it held.
     virtual bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                        std::size_t size) = 0;
+    // Ends the replacement: with nothing put in place, a path where nothing
+    // was gets an empty file, one where something was keeps it.
     virtual void file_close(PlatformFile* file) = 0;
     // The per-user folder where programs keep their data; false when the
     // system gives none.

@@ -32,7 +32,7 @@ build_packages=(
 )
 test_packages=(
   wine wine64 xvfb xdotool x11-utils imagemagick xscreensaver weston mesa-utils
-  lintian appstream desktop-file-utils man-db ffmpeg chromium
+  lintian appstream desktop-file-utils man-db ffmpeg parallel chromium
 )
 case $purpose in
   run) packages=("${run_packages[@]}") ;;

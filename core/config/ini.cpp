@@ -37,12 +37,13 @@ std::string_view view(const IniDocument& doc, IniSpan s) {
     return {reinterpret_cast<const char*>(doc.text.data()) + s.offset, s.length};
 }
 
-// Splits the text into lines and keeps their entries, in one pass. Runs of
+// Keeps the start of every line that makes an entry, in one pass. Runs of
 // line ends need no special case: an empty line makes no entry, so skipping
 // line-end bytes one by one at the start of a line is the same thing.
 void parse(IniDocument& doc) {
     const std::uint8_t* t = doc.text.data();
     const std::size_t n = doc.text.size();
+    doc.read_size = n;
     std::size_t i = has_mark(doc.text) ? 3 : 0;
 
     // Every entry starts a line, so the number of line starts bounds the
@@ -52,7 +53,7 @@ void parse(IniDocument& doc) {
     std::size_t line_starts = i < n && !is_line_end(t[i]);
     for (std::size_t j = i + 1; j < n; ++j)
         line_starts += static_cast<std::size_t>(is_line_end(t[j - 1]) && !is_line_end(t[j]));
-    doc.entries.reserve(line_starts);
+    doc.lines.reserve(line_starts);
 
     while (i < n) {
         while (i < n && is_blank(t[i])) ++i;
@@ -61,57 +62,99 @@ void parse(IniDocument& doc) {
             ++i;
             continue;
         }
-        std::size_t end = i;
-        while (end < n && !is_line_end(t[end])) ++end;
-
-        IniEntry entry{};
-        if (t[i] == ';') {
-            std::size_t s = i + 1;
-            if (s < end && t[s] == ' ') ++s;
-            entry.kind = IniEntryKind::comment;
-            entry.key = span(s, end - s);
-        } else if (t[i] == '[') {
-            const std::size_t s = i + 1;
-            std::size_t e = s;
-            while (e < end && t[e] != ']') ++e;
-            entry.kind = IniEntryKind::group;
-            entry.key = span(s, e - s);
-        } else {
-            std::size_t eq = i;
-            while (eq < end && t[eq] != '=') ++eq;
-            std::size_t key_end = eq;
-            while (key_end > i && is_blank(t[key_end - 1])) --key_end;
-            entry.kind = IniEntryKind::pair;
-            entry.key = span(i, key_end - i);
-            if (eq < end) {
-                std::size_t v = eq + 1;
-                while (v < end && is_blank(t[v])) ++v;
-                entry.value = span(v, end - v);
-            } else {
-                // No equals sign: a key with an empty value, whatever ends the line.
-                entry.value = span(end, 0);
-            }
-        }
-        doc.entries.push_back(entry);
-        i = end;
+        doc.lines.push_back(static_cast<std::uint32_t>(i));
+        while (i < n && !is_line_end(t[i])) ++i;
     }
+}
+
+// The entry that starts at `start`, its first byte not a blank.
+IniEntry entry_at(const IniDocument& doc, std::size_t start) {
+    const std::uint8_t* t = doc.text.data();
+    const std::size_t n = doc.read_size;  // written bytes follow, and are no line's
+    std::size_t end = start;
+    while (end < n && !is_line_end(t[end])) ++end;
+    IniEntry entry{};
+    if (t[start] == ';') {
+        std::size_t s = start + 1;
+        if (s < end && t[s] == ' ') ++s;
+        entry.kind = IniEntryKind::comment;
+        entry.key = span(s, end - s);
+    } else if (t[start] == '[') {
+        const std::size_t s = start + 1;
+        std::size_t e = s;
+        while (e < end && t[e] != ']') ++e;
+        entry.kind = IniEntryKind::group;
+        entry.key = span(s, e - s);
+    } else {
+        std::size_t eq = start;
+        while (eq < end && t[eq] != '=') ++eq;
+        std::size_t key_end = eq;
+        while (key_end > start && is_blank(t[key_end - 1])) --key_end;
+        entry.kind = IniEntryKind::pair;
+        entry.key = span(start, key_end - start);
+        if (eq < end) {
+            std::size_t v = eq + 1;
+            while (v < end && is_blank(t[v])) ++v;
+            entry.value = span(v, end - v);
+        } else {
+            // No equals sign: a key with an empty value, whatever ends the line.
+            entry.value = span(end, 0);
+        }
+    }
+    return entry;
+}
+
+IniEntry entry(const IniDocument& doc, std::uint32_t line) {
+    if (line & kIniWritten) {
+        const IniWrittenPair& w = doc.written[line & ~kIniWritten];
+        return {IniEntryKind::pair, w.key, w.value};
+    }
+    return entry_at(doc, line);
 }
 
 std::uint8_t fold(std::uint8_t b) {
     return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b + ('a' - 'A')) : b;
 }
 
+// Whether the pair line at `start` has this key, without working out the
+// whole entry: most lines differ in their first byte.
+bool line_has_key(const IniDocument& doc, std::size_t start, std::string_view key) {
+    const std::uint8_t* t = doc.text.data();
+    const std::size_t n = doc.read_size;
+    if (n - start < key.size()) return false;
+    for (std::size_t k = 0; k < key.size(); ++k) {
+        const std::uint8_t b = t[start + k];
+        if (b == '=' || is_line_end(b)) return false;
+        if (fold(b) != fold(static_cast<std::uint8_t>(key[k]))) return false;
+    }
+    // A stored key has no trailing blanks, so a requested one that ends in a
+    // blank is never found; past the key only blanks may come before the
+    // equals sign or the line's end.
+    if (is_blank(static_cast<std::uint8_t>(key.back()))) return false;
+    std::size_t i = start + key.size();
+    while (i < n && is_blank(t[i])) ++i;
+    return i == n || t[i] == '=' || is_line_end(t[i]);
+}
+
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // Index of the first pair of the top section with the key, or npos. With
-// `top_end` the index of the first group entry (entries.size() if none).
+// `top_end` the index of the first group entry (lines.size() if none).
 std::size_t find_pair(const IniDocument& doc, std::string_view key, std::size_t* top_end) {
     std::size_t i = 0;
-    for (; i < doc.entries.size(); ++i) {
-        const IniEntry& e = doc.entries[i];
-        if (e.kind == IniEntryKind::group) break;
-        // A pair with an empty key (a line that starts with "=") is never found.
-        if (e.kind == IniEntryKind::pair && !key.empty() && ini_keys_equal(view(doc, e.key), key)) {
+    for (; i < doc.lines.size(); ++i) {
+        const std::uint32_t line = doc.lines[i];
+        bool found = false;
+        if (line & kIniWritten) {
+            found = !key.empty() &&
+                    ini_keys_equal(view(doc, doc.written[line & ~kIniWritten].key), key);
+        } else {
+            const std::uint8_t first = doc.text[line];
+            if (first == '[') break;
+            // A pair with an empty key (a line that starts with "=") is never found.
+            found = first != ';' && !key.empty() && line_has_key(doc, line, key);
+        }
+        if (found) {
             if (top_end) *top_end = npos;
             return i;
         }
@@ -134,14 +177,16 @@ void put(std::uint8_t*& out, std::string_view bytes) {
 // The canonical form of the whole document, sized exactly before it is filled.
 std::vector<std::uint8_t> render(const IniDocument& doc, bool with_mark) {
     std::size_t size = with_mark ? 3 : 0;
-    for (const IniEntry& e : doc.entries) {
+    for (const std::uint32_t line : doc.lines) {
+        const IniEntry e = entry(doc, line);
         size += std::size_t{e.key.length} + (e.kind == IniEntryKind::pair ? 5 : 4);
         if (e.kind == IniEntryKind::pair) size += e.value.length;
     }
     std::vector<std::uint8_t> out(size);
     std::uint8_t* o = out.data();
     if (with_mark) put(o, "\xEF\xBB\xBF");
-    for (const IniEntry& e : doc.entries) {
+    for (const std::uint32_t line : doc.lines) {
+        const IniEntry e = entry(doc, line);
         switch (e.kind) {
             case IniEntryKind::pair:
                 put(o, view(doc, e.key));
@@ -163,22 +208,32 @@ std::vector<std::uint8_t> render(const IniDocument& doc, bool with_mark) {
     return out;
 }
 
-void write_back(Program& p, IniDocument& doc) {
+// True when the rendering reached the file.
+bool write_back(Program& p, IniDocument& doc) {
     // A document that was read keeps its mark, so writing it back changes
     // only what was written; a created one never has one.
     const bool with_mark = !doc.created && has_mark(doc.text);
     PlatformFile* file = doc.created ? doc.file : p.platform->file_create(doc.path);
-    if (!file) return;
+    if (!file) return false;
+    bool written = false;
     try {
         const std::vector<std::uint8_t> out = render(doc, with_mark);
-        p.platform->file_replace_contents(file, out.data(), out.size());
+        written = p.platform->file_replace_contents(file, out.data(), out.size());
     } catch (const std::bad_alloc&) {
         // Nothing is written when the output cannot be held.
     }
     if (!doc.created) p.platform->file_close(file);
+    return written;
 }
 
 }  // namespace
+
+std::vector<IniEntry> ini_entries(const IniDocument& doc) {
+    std::vector<IniEntry> out;
+    out.reserve(doc.lines.size());
+    for (const std::uint32_t line : doc.lines) out.push_back(entry(doc, line));
+    return out;
+}
 
 bool ini_keys_equal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -282,7 +337,8 @@ void ini_open(Program& p, std::string_view path) {
     doc.current = true;
     doc.path = std::move(own_path);
     try {
-        if (p.platform->file_read_all(doc.path, doc.text) && doc.text.size() <= kIniMaxText) {
+        if (p.platform->file_read_all(doc.path, doc.text, kIniMaxFile) &&
+            doc.text.size() <= kIniMaxFile) {
             doc.active = true;
             parse(doc);
             return;
@@ -292,7 +348,7 @@ void ini_open(Program& p, std::string_view path) {
     // Missing, unreadable, or too large to be held: it reads as an empty file.
     doc.active = false;
     std::vector<std::uint8_t>().swap(doc.text);
-    std::vector<IniEntry>().swap(doc.entries);
+    std::vector<std::uint32_t>().swap(doc.lines);
 }
 
 void ini_put_ahead(Program& p, std::string_view lines) {
@@ -305,7 +361,7 @@ void ini_put_ahead(Program& p, std::string_view lines) {
         std::vector<std::uint8_t> text(lines.begin(), lines.end());
         text.insert(text.end(), doc.text.begin() + static_cast<std::ptrdiff_t>(mark),
                     doc.text.end());
-        std::vector<IniEntry>().swap(doc.entries);
+        std::vector<std::uint32_t>().swap(doc.lines);
         doc.text = std::move(text);
         doc.active = true;
         parse(doc);
@@ -313,20 +369,20 @@ void ini_put_ahead(Program& p, std::string_view lines) {
         // As in ini_open: what cannot be held reads as an empty file.
         doc.active = false;
         std::vector<std::uint8_t>().swap(doc.text);
-        std::vector<IniEntry>().swap(doc.entries);
+        std::vector<std::uint32_t>().swap(doc.lines);
     }
 }
 
 std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default_value) {
     const IniDocument& doc = p.config.ini;
     const std::size_t i = find_pair(doc, key, nullptr);
-    return i == npos ? default_value : ini_parse_int(view(doc, doc.entries[i].value));
+    return i == npos ? default_value : ini_parse_int(view(doc, entry(doc, doc.lines[i]).value));
 }
 
 float ini_read_float(Program& p, std::string_view key, float default_value) {
     const IniDocument& doc = p.config.ini;
     const std::size_t i = find_pair(doc, key, nullptr);
-    return i == npos ? default_value : ini_parse_float(view(doc, doc.entries[i].value));
+    return i == npos ? default_value : ini_parse_float(view(doc, entry(doc, doc.lines[i]).value));
 }
 
 void ini_create(Program& p, std::string_view path) {
@@ -342,31 +398,42 @@ void ini_create(Program& p, std::string_view path) {
 
 void ini_write_string(Program& p, std::string_view key, std::string_view value) {
     IniDocument& doc = p.config.ini;
-    if (!doc.current || !doc.active) return;
-    if (key.size() + value.size() > kIniMaxText - doc.text.size()) return;
+    if (!doc.current) return;
+    // From here on a write that does not happen is a save that failed.
+    if (!doc.active || key.size() + value.size() > kIniMaxText - doc.text.size() ||
+        doc.written.size() >= kIniWritten) {
+        doc.lost = true;
+        return;
+    }
     try {
         std::size_t top_end = 0;
         const std::size_t i = find_pair(doc, key, &top_end);
-        IniEntry entry{};
-        entry.kind = IniEntryKind::pair;
-        entry.key = append(doc, key);
-        entry.value = append(doc, value);
+        doc.written.reserve(doc.written.size() + 1);
+        if (i == npos) doc.lines.reserve(doc.lines.size() + 1);
+        IniWrittenPair pair{};
+        pair.key = append(doc, key);
+        pair.value = append(doc, value);
+        const auto line = static_cast<std::uint32_t>(kIniWritten | doc.written.size());
+        doc.written.push_back(pair);
         if (i != npos)
-            doc.entries[i] = entry;
+            doc.lines[i] = line;
         else
-            doc.entries.insert(doc.entries.begin() + static_cast<std::ptrdiff_t>(top_end), entry);
+            doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(top_end), line);
         doc.modified = true;
     } catch (const std::bad_alloc&) {
         // The write is lost; the document stays as it was.
+        doc.lost = true;
     }
 }
 
-void ini_close(Program& p) {
+bool ini_close(Program& p) {
     IniDocument& doc = p.config.ini;
-    if (!doc.current) return;
-    if (doc.modified && doc.active) write_back(p, doc);
+    if (!doc.current) return true;
+    bool saved = !doc.lost;
+    if (doc.modified && doc.active) saved = write_back(p, doc) && saved;
     if (doc.file) p.platform->file_close(doc.file);
     doc = IniDocument{};
+    return saved;
 }
 
 }  // namespace cw

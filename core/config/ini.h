@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "shell/program.h"
 
@@ -17,6 +18,12 @@ std::int32_t ini_read_int(Program& p, std::string_view key, std::int32_t default
 float ini_read_float(Program& p, std::string_view key, float default_value);
 void ini_create(Program& p, std::string_view path);
 void ini_write_string(Program& p, std::string_view key, std::string_view value);
-void ini_close(Program& p);
+// True when every write since the document became current reached the file
+// (or there was none); false when any was lost: the document could not be
+// written, or the system refused the file.
+bool ini_close(Program& p);
+
+// The entries of a document in file order, each worked out from its line.
+std::vector<IniEntry> ini_entries(const IniDocument& doc);
 
 }  // namespace cw

@@ -4,6 +4,7 @@
 #include "platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/desktop/message_box.h"
 #include "platform/desktop/x_errors.h"
 #include "platform/splitmix64.h"
 
@@ -50,6 +52,7 @@ void DesktopPlatform::start_services() {
     gl_on_cpu_ = false;
     x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
     wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    if (x11_) keep_x_failures_to_one_line(foreign_window_ != 0);
     {
         // Loading GL makes a first context to learn the extensions; where the
         // X server cannot give one, that must not end the program.
@@ -149,6 +152,18 @@ void DesktopPlatform::message_box(const char* title, const char* text) {
     if (!video_ || foreign_window_ != 0) return;
     SDL_Window* owner = SDL_GetKeyboardFocus();
     if (owner != window_ && owner != fs_window_) owner = nullptr;
+    // On X11 (Xwayland too) the box is the program's own, which goes with
+    // it and gives way to SIGTERM and SIGINT (message_box.h); SDL's where
+    // there is no X display.
+    unsigned long owner_id = 0;
+#if defined(CW_DESKTOP_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (owner != nullptr && SDL_GetWindowWMInfo(owner, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11)
+        owner_id = static_cast<unsigned long>(info.info.x11.window);
+#endif
+    if (show_message_box(title, text, owner_id) != BoxEnd::not_shown) return;
     SDL_ShowSimpleMessageBox(0, title, text, owner);
 }
 

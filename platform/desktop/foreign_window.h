@@ -15,7 +15,8 @@ struct ForeignWindow {
 
 // Looks the window up on the X display ($DISPLAY); id 0 is the root window of
 // the default screen. False with `error` set (one line) when there is no X
-// display or no such window.
+// display, no such window, or one the program cannot draw into (input only,
+// on another screen, not true colour).
 bool find_foreign_window(unsigned long id, ForeignWindow& out, std::string& error);
 
 // SDL hears nothing of a window it did not create; this asks the X server

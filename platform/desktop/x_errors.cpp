@@ -5,6 +5,7 @@
 
 #if defined(CW_DESKTOP_X11)
 #include <X11/Xlib.h>
+#include <unistd.h>
 #endif
 
 namespace cw::desktop {
@@ -20,7 +21,19 @@ int count_error(Display*, XErrorEvent*) {
     return 0;
 }
 
+int lost_connection(Display*) {
+    // Xlib ends the process when this returns; it must not print its own.
+    static const char kLine[] = "chromaweave: the connection to the X display was lost\n";
+    (void)!::write(2, kLine, sizeof kLine - 1);
+    ::_exit(1);
+}
+
 }  // namespace
+
+void keep_x_failures_to_one_line(bool quiet_errors) {
+    XSetIOErrorHandler(&lost_connection);
+    if (quiet_errors) XSetErrorHandler(&count_error);
+}
 
 XErrorTrap::XErrorTrap()
     : previous_(reinterpret_cast<void*>(XSetErrorHandler(&count_error))),
@@ -38,6 +51,8 @@ bool XErrorTrap::caught(SDL_Window* window) const {
 }
 
 #else
+
+void keep_x_failures_to_one_line(bool) {}
 
 XErrorTrap::XErrorTrap() : previous_(nullptr), errors_at_start_(0) {}
 XErrorTrap::~XErrorTrap() = default;

@@ -9,6 +9,13 @@ struct SDL_Window;
 
 namespace cw::desktop {
 
+// From now on, for the rest of the process: an X error that no trap is set
+// for is counted like a trapped one instead of ending the program with
+// Xlib's lines (the host's window is another program's, and can go at any
+// moment), and a lost connection to the X server ends it with one line and
+// status 1. `quiet_errors` false keeps the errors as they were (SDL's).
+void keep_x_failures_to_one_line(bool quiet_errors);
+
 class XErrorTrap {
 public:
     XErrorTrap();

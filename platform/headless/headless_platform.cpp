@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files/files.h"
 #include "platform/user_config.h"
 
 namespace cw {
@@ -23,8 +24,8 @@ constexpr int kMaxDisplaySide = 16384;
 }  // namespace
 
 struct HeadlessPlatform::OpenFile {
-    std::string path;
-    std::fstream stream;
+    explicit OpenFile(const std::string& path) : replacement(path) {}
+    files::Replacement replacement;
 };
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
@@ -378,34 +379,14 @@ void HeadlessPlatform::pointer_set(int x, int y) {
 }
 
 // --- files and environment --------------------------------------------------------
-bool HeadlessPlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> data;
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        data.insert(data.end(), buffer, buffer + in.gcount());
-    }
-    if (in.bad()) return false;
-    out = std::move(data);
-    return true;
+bool HeadlessPlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                                     std::size_t max_size) {
+    return files::read_regular_file(path, out, max_size);
 }
 
 PlatformFile* HeadlessPlatform::file_create(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return nullptr;
-    if (!std::filesystem::exists(path, ec)) {
-        // Appending creates the file without touching one that appeared meanwhile.
-        std::ofstream create(path, std::ios::binary | std::ios::app);
-        if (!create) return nullptr;
-    }
-    auto file = std::make_unique<OpenFile>();
-    file->path = path;
-    file->stream.open(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!file->stream) return nullptr;
+    auto file = std::make_unique<OpenFile>(path);
+    if (!file->replacement.ok()) return nullptr;
     PlatformFile* handle = reinterpret_cast<PlatformFile*>(file.get());
     files_.push_back(std::move(file));
     return handle;
@@ -417,28 +398,14 @@ bool HeadlessPlatform::file_replace_contents(PlatformFile* handle, const std::ui
         return reinterpret_cast<PlatformFile*>(f.get()) == handle;
     });
     if (it == files_.end()) return false;
-    OpenFile& file = **it;
-    file.stream.clear();
-    file.stream.seekp(0);
-    if (size > 0)
-        file.stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    file.stream.flush();
-    bool ok = static_cast<bool>(file.stream);
-    // Cut what an older, longer content left behind. The stream is closed
-    // around the cut so that no buffered byte lands after it.
-    file.stream.close();
-    std::error_code ec;
-    std::filesystem::resize_file(file.path, size, ec);
-    ok = ok && !ec;
-    file.stream.open(file.path, std::ios::binary | std::ios::in | std::ios::out);
-    return ok && static_cast<bool>(file.stream);
+    return (*it)->replacement.commit(data, size);
 }
 
 void HeadlessPlatform::file_close(PlatformFile* handle) {
     auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& f) {
         return reinterpret_cast<PlatformFile*>(f.get()) == handle;
     });
-    if (it != files_.end()) files_.erase(it);
+    if (it != files_.end()) files_.erase(it);  // finishes the replacement
 }
 
 bool HeadlessPlatform::user_data_root(std::string& out) {

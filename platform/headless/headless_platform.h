@@ -152,7 +152,8 @@ public:
     void pointer_desktop(int& x, int& y) override;
     void pointer_client(int& x, int& y) override;
     void pointer_set(int x, int y) override;
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;

@@ -8,8 +8,9 @@
 
 namespace cw {
 
-bool write_png_rgb(const std::string& path, const FrameView& frame) {
-    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return false;
+namespace {
+
+std::vector<std::uint8_t> packed_rgb(const FrameView& frame) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.width) *
                                   static_cast<std::size_t>(frame.height) * 3);
     std::uint8_t* out = rgb.data();
@@ -21,14 +22,44 @@ bool write_png_rgb(const std::string& path, const FrameView& frame) {
             *out++ = static_cast<std::uint8_t>(p);
         }
     }
+    return rgb;
+}
+
+png_image rgb_image(const FrameView& frame) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(frame.width);
     image.height = static_cast<png_uint_32>(frame.height);
     image.format = PNG_FORMAT_RGB;
+    return image;
+}
+
+}  // namespace
+
+bool write_png_rgb(const std::string& path, const FrameView& frame) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return false;
+    const std::vector<std::uint8_t> rgb = packed_rgb(frame);
+    png_image image = rgb_image(frame);
     int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
+    return ok != 0;
+}
+
+bool encode_png_rgb(const FrameView& frame, std::vector<std::uint8_t>& out) {
+    if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return false;
+    const std::vector<std::uint8_t> rgb = packed_rgb(frame);
+    png_image image = rgb_image(frame);
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    out.resize(size);
+    const int ok = png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    out.resize(size);
     return ok != 0;
 }
 

@@ -12,6 +12,9 @@ namespace cw {
 
 // Writes the frame as an 8-bit RGB PNG; false when the file cannot be written.
 bool write_png_rgb(const std::string& path, const FrameView& frame);
+// The same PNG in memory, for a writer that checks its own writes; false
+// when the frame is empty or memory ran out.
+bool encode_png_rgb(const FrameView& frame, std::vector<std::uint8_t>& out);
 
 // A frame read from a PNG file (any colour type), 0x00RRGGBB per pixel.
 struct PngImage {

@@ -37,7 +37,10 @@ EM_JS(int, cw_js_storage_set, (const char* path, const std::uint8_t* data, int s
 
 }  // namespace
 
-bool WebPlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+// Nothing here can block or be anything but bytes: the query string, a
+// fetched file, stored text. The size limit holds for them all.
+bool WebPlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                                std::size_t max_size) {
     out.clear();
     int size = -1;
     if (path == kSettingsFile) {
@@ -50,12 +53,12 @@ bool WebPlatform::file_read_all(const std::string& path, std::vector<std::uint8_
                             : std::string_view{});
         std::free(query);
         std::free(file);
-        if (document.empty() && size < 0) return false;
+        if ((document.empty() && size < 0) || document.size() > max_size) return false;
         out.assign(document.begin(), document.end());
         return true;
     }
     std::uint8_t* data = cw_js_storage_get(path.c_str(), &size);
-    if (data == nullptr || size < 0) {
+    if (data == nullptr || size < 0 || static_cast<std::size_t>(size) > max_size) {
         std::free(data);
         return false;
     }

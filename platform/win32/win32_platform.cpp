@@ -4,8 +4,10 @@
 #include "platform/win32/win32_platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/splitmix64.h"
 #include "platform/win32/cursor_count.h"
 #include "platform/win32/win32_device.h"
@@ -114,10 +116,7 @@ void Win32Platform::end_services() {
     // their objects, since releasing an object after its code is unloaded
     // would crash.
     close_all_windows();
-    for (PlatformFile* file : files_) {
-        CloseHandle(file->handle);
-        delete file;
-    }
+    for (PlatformFile* file : files_) delete reinterpret_cast<files::Replacement*>(file);
     files_.clear();
     composition_free();
     // 3-D objects and image objects: the display's device takes both.
@@ -424,47 +423,15 @@ void Win32Platform::pointer_set(int x, int y) { SetCursorPos(x, y); }
 
 // --- files and environment ----------------------------------------------------
 
-bool Win32Platform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
-    // Read-only files and files another program holds open for writing must
-    // still be readable: three ways of opening, the first that works wins.
-    static constexpr struct {
-        DWORD access, share;
-    } kAttempts[] = {
-        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
-        {GENERIC_READ, FILE_SHARE_READ},
-        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
-    };
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (const auto& attempt : kAttempts) {
-        file = CreateFileA(path.c_str(), attempt.access, attempt.share, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) break;
-    }
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 &&
-              static_cast<std::uint64_t>(size.QuadPart) <= out.max_size();
-    if (ok) {
-        out.assign(static_cast<std::size_t>(size.QuadPart), 0);
-        std::size_t done = 0;
-        while (ok && done < out.size()) {
-            const DWORD chunk =
-                static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
-            DWORD got = 0;
-            ok = ReadFile(file, out.data() + done, chunk, &got, nullptr) != 0 && got > 0;
-            done += got;
-        }
-        if (!ok) out.clear();
-    }
-    CloseHandle(file);
-    return ok;
+bool Win32Platform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                                  std::size_t max_size) {
+    return files::read_regular_file(path, out, max_size);
 }
 
 PlatformFile* Win32Platform::file_create(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    auto* file = new PlatformFile{handle};
+    auto replacement = std::make_unique<files::Replacement>(path);
+    if (!replacement->ok()) return nullptr;
+    auto* file = reinterpret_cast<PlatformFile*>(replacement.release());
     files_.insert(file);
     return file;
 }
@@ -472,23 +439,12 @@ PlatformFile* Win32Platform::file_create(const std::string& path) {
 bool Win32Platform::file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                           std::size_t size) {
     if (file == nullptr || files_.count(file) == 0) return false;
-    if (SetFilePointer(file->handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return false;
-    std::size_t done = 0;
-    while (done < size) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
-        DWORD wrote = 0;
-        if (!WriteFile(file->handle, data + done, chunk, &wrote, nullptr) || wrote == 0)
-            return false;
-        done += wrote;
-    }
-    return SetEndOfFile(file->handle) != 0;
+    return reinterpret_cast<files::Replacement*>(file)->commit(data, size);
 }
 
 void Win32Platform::file_close(PlatformFile* file) {
     if (file == nullptr || files_.erase(file) == 0) return;
-    CloseHandle(file->handle);
-    delete file;
+    delete reinterpret_cast<files::Replacement*>(file);  // finishes it
 }
 
 bool Win32Platform::user_data_root(std::string& out) {

@@ -38,9 +38,9 @@ namespace cw {
 
 class Win32Device;
 
-struct PlatformFile {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-};
+namespace files {
+class Replacement;
+}
 
 // What the entry point asks of this system on top of the core's HostOptions,
 // set before the services start.
@@ -116,7 +116,8 @@ public:
     void pointer_client(int& x, int& y) override;
     void pointer_set(int x, int y) override;
 
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;
@@ -194,7 +195,7 @@ private:
     IDirectInput7A* dinput_ = nullptr;
     IDirectInputDevice7A* keyboard_ = nullptr;
 
-    std::set<PlatformFile*> files_;
+    std::set<PlatformFile*> files_;  // each a files::Replacement
 
     std::uint64_t counter_frequency_ = 0;
 };

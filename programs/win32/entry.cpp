@@ -1,6 +1,8 @@
 #include "programs/win32/entry.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +30,42 @@ bool started_as_screen_saver_file() {
            is_screen_saver_file(std::string_view(module, length));
 }
 
+// Why `parent` is no window a preview can be drawn into, or null when it
+// is one, with its client area in `client`. The desktop's own windows are
+// refused: a child of one covers the screen, takes no input and would never
+// end; so is a window that is not on the desktop at all (a message-only one).
+const char* implausible_preview_parent(HWND parent, RECT& client) {
+    if (parent == nullptr || !IsWindow(parent)) return "is not a window";
+    if (parent == GetDesktopWindow()) return "is the desktop window";
+    const HWND shell = GetShellWindow();
+    if (shell != nullptr && parent == shell) return "is the desktop's shell window";
+    const HWND root = GetAncestor(parent, GA_ROOT);
+    if (root == nullptr || GetAncestor(root, GA_PARENT) != GetDesktopWindow())
+        return "is not a window on the desktop";
+    if (!GetClientRect(parent, &client) || client.right <= 0 || client.bottom <= 0)
+        return "has no client area";
+    return nullptr;
+}
+
+BOOL CALLBACK measure_monitor(HMONITOR, HDC, LPRECT area, LPARAM data) {
+    SIZE& largest = *reinterpret_cast<SIZE*>(data);
+    const LONG width = area->right - area->left, height = area->bottom - area->top;
+    if (static_cast<long long>(width) * height > static_cast<long long>(largest.cx) * largest.cy)
+        largest = {width, height};
+    return TRUE;
+}
+
+// The size of the largest monitor (by area), the primary screen's if the
+// monitors cannot be listed.
+SIZE largest_monitor() {
+    SIZE largest{0, 0};
+    EnumDisplayMonitors(nullptr, nullptr, &measure_monitor, reinterpret_cast<LPARAM>(&largest));
+    if (largest.cx <= 0 || largest.cy <= 0)
+        largest = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (largest.cx <= 0 || largest.cy <= 0) largest = {1, 1};
+    return largest;
+}
+
 }  // namespace
 
 int run_entry(Win32Platform& win32, Platform& platform, const char* command_line) {
@@ -47,10 +85,20 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
         case SaverMode::preview: {
             HWND parent = window_of(command.window);
             RECT client{0, 0, 0, 0};
-            if (parent == nullptr || !IsWindow(parent) || !GetClientRect(parent, &client) ||
-                client.right <= 0 || client.bottom <= 0)
+            const char* why = implausible_preview_parent(parent, client);
+            if (why != nullptr) {
+                // Nobody watches a preview's failures but a debugger.
+                char line[160];
+                std::snprintf(line, sizeof line, "chromaweave: /p %llu %s: no preview\n",
+                              static_cast<unsigned long long>(command.window.value_or(0)), why);
+                OutputDebugStringA(line);
                 return 1;
-            program.host = hosted_window(client.right, client.bottom);
+            }
+            // A preview larger than any monitor shows nothing more, and a
+            // host window of 16000 by 16000 would cost gigabytes.
+            const SIZE largest = largest_monitor();
+            program.host = hosted_window(std::min<LONG>(client.right, largest.cx),
+                                         std::min<LONG>(client.bottom, largest.cy));
             hosting.parent = parent;
             break;
         }

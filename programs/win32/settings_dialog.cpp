@@ -85,9 +85,9 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
     }
     for (const auto& [id, field] : kDialogSettings)
         ini_write_string(p, setting(id).key, std::to_string(s.*field));
-    ini_close(p);
-    // The writer reports nothing: what the file now says is the answer.
-    return read_settings(p, path) == s;
+    // The system's own answer: a read-back could not tell a file never
+    // written from one that says the defaults the dialog showed.
+    return ini_close(p);
 }
 
 struct DialogState {

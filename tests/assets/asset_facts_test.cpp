@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,18 +154,22 @@ TEST(Atlas, IsTransparentExceptAWhiteMarkInsideTheLogoRectangle) {
     EXPECT_GT(solid, 60) << "the wordmark should be there, drawn solid";
 }
 
-TEST(Icons, IcoHoldsPngEntriesAt16_32_48And256) {
+// Windows picks the icon of the size its display scale asks for (100 to
+// 300 %); one it lacks is scaled from another and comes out blurred or
+// blocky.
+TEST(Icons, IcoHoldsPngEntriesAtEveryScalesSize) {
     const std::vector<unsigned char> ico = read_bytes(asset_path("icons/chromaweave.ico"));
-    ASSERT_GE(ico.size(), 6u + 4 * 16);
+    const unsigned sizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
+    const std::size_t count = std::size(sizes);
+    ASSERT_GE(ico.size(), 6u + count * 16);
     auto u16 = [&](std::size_t at) { return ico[at] | ico[at + 1] << 8; };
     auto u32 = [&](std::size_t at) {
         return static_cast<std::size_t>(u16(at)) | static_cast<std::size_t>(u16(at + 2)) << 16;
     };
     EXPECT_EQ(u16(0), 0);
     EXPECT_EQ(u16(2), 1);
-    ASSERT_EQ(u16(4), 4);
-    const unsigned sizes[4] = {16, 32, 48, 256};
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(u16(4), static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 16 * i;
         SCOPED_TRACE(sizes[i]);
         EXPECT_EQ(ico[entry] == 0 ? 256u : ico[entry], sizes[i]);

@@ -31,7 +31,7 @@ std::vector<std::string> dump(const Program& p) {
         return std::string(reinterpret_cast<const char*>(d.text.data()) + s.offset, s.length);
     };
     std::vector<std::string> out;
-    for (const IniEntry& e : d.entries) {
+    for (const IniEntry& e : ini_entries(d)) {
         switch (e.kind) {
             case IniEntryKind::pair:
                 out.push_back("P " + str(e.key) + "|" + str(e.value));
@@ -313,14 +313,14 @@ TEST_F(Ini, MissingUnreadableOrEmptyFilesReadAsDefaults) {
 TEST_F(Ini, BinaryInputParsesWithoutHarm) {
     open_text("Windowed = 0\n" + noise(1 << 20, 12345) + "\nFrameSkip = 0");
     EXPECT_EQ(ini_read_int(p, "Windowed", 1), 0);
-    EXPECT_GT(p.config.ini.entries.size(), 1000u);
+    EXPECT_GT(p.config.ini.lines.size(), 1000u);
     // Every entry lies inside the text it was parsed from.
-    for (const IniEntry& e : p.config.ini.entries) {
+    for (const IniEntry& e : ini_entries(p.config.ini)) {
         ASSERT_LE(e.key.offset + e.key.length, p.config.ini.text.size());
         ASSERT_LE(e.value.offset + e.value.length, p.config.ini.text.size());
     }
     ini_close(p);
-    EXPECT_TRUE(p.config.ini.entries.empty());
+    EXPECT_TRUE(p.config.ini.lines.empty());
     EXPECT_TRUE(p.config.ini.text.empty());
 }
 
@@ -340,7 +340,7 @@ TEST_F(Ini, HugeFileParsesInOnePass) {
     const std::string last = "Windowed = 0";
     file.insert(file.end(), last.begin(), last.end());
     ini_open(p, "t.ini");
-    EXPECT_EQ(p.config.ini.entries.size(), kHalf / 2 + 2);
+    EXPECT_EQ(p.config.ini.lines.size(), kHalf / 2 + 2);
     EXPECT_EQ(ini_read_int(p, "K", 0), INT32_MAX);  // saturates, never overflows
     EXPECT_EQ(ini_read_float(p, "K", 0.0f), FLT_MAX);
     EXPECT_EQ(ini_read_int(p, "Windowed", 1), 0);
@@ -402,6 +402,75 @@ TEST_F(Ini, UncreatableFileMakesAnInactiveDocument) {
     EXPECT_EQ(fake.count("file_replace_contents"), 0);
     EXPECT_EQ(fake.count("file_close"), 0);
     EXPECT_FALSE(fake.written.count("ro/out.ini"));
+}
+
+TEST_F(Ini, ALastLineWithoutItsEndEndsWithTheFileNotWithWhatIsWritten) {
+    open_text("x=1\r\nlast = end");
+    ini_write_string(p, "z", "3");
+    ini_write_string(p, "LAST", "again");
+    ini_write_string(p, "w", "4");
+    EXPECT_EQ(ini_read_int(p, "x", 0), 1);
+    ini_close(p);
+    EXPECT_EQ(text_of(fake.written["t.ini"]), "x = 1\r\nLAST = again\r\nz = 3\r\nw = 4\r\n");
+    open_text("x=1\r\nlast");
+    ini_write_string(p, "y", "2");
+    ini_close(p);
+    EXPECT_EQ(text_of(fake.written["t.ini"]), "x = 1\r\nlast = \r\ny = 2\r\n");
+}
+
+TEST_F(Ini, ClosingSaysWhetherTheWritesReachedTheFile) {
+    // Every way a save can fail answers false; a save that went through, and
+    // a document with nothing to write, answer true.
+    ini_create(p, "ok.ini");
+    ini_write_string(p, "A", "1");
+    EXPECT_TRUE(ini_close(p));
+    ini_create(p, "nothing.ini");
+    EXPECT_TRUE(ini_close(p));
+    open_text("A = 1\r\n");
+    EXPECT_TRUE(ini_close(p));
+
+    fake.refused_writes.insert("full.ini");  // the system refuses the bytes
+    ini_create(p, "full.ini");
+    ini_write_string(p, "A", "1");
+    EXPECT_FALSE(ini_close(p));
+    fake.files["full.ini"] = bytes("B = 2\r\n");
+    ini_open(p, "full.ini");
+    ini_write_string(p, "A", "1");
+    EXPECT_FALSE(ini_close(p));
+    EXPECT_EQ(text_of(fake.files["full.ini"]), "B = 2\r\n");
+
+    fake.uncreatable.insert("ro/out.ini");  // no file can be made there
+    ini_create(p, "ro/out.ini");
+    ini_write_string(p, "A", "1");
+    EXPECT_FALSE(ini_close(p));
+    fake.files["ro/t.ini"] = bytes("A = 0\r\n");
+    fake.uncreatable.insert("ro/t.ini");
+    ini_open(p, "ro/t.ini");
+    ini_write_string(p, "A", "1");
+    EXPECT_FALSE(ini_close(p));
+
+    ini_open(p, "missing.ini");  // an opened document that could not be read
+    ini_write_string(p, "A", "1");
+    EXPECT_FALSE(ini_close(p));
+    EXPECT_TRUE(ini_close(p));  // no document current: nothing to lose
+}
+
+TEST_F(Ini, AFileOverTheLimitIsNotReadAtAll) {
+    // At the limit it is read; one byte more and it reads as missing, with
+    // its own bytes never asked for.
+    std::vector<std::uint8_t>& file = fake.files["big.ini"];
+    file = bytes("Windowed = 0\r\n");
+    file.resize(kIniMaxFile, ';');
+    ini_open(p, "big.ini");
+    EXPECT_TRUE(p.config.ini.active);
+    EXPECT_EQ(ini_read_int(p, "Windowed", 1), 0);
+    ini_close(p);
+    fake.files["big.ini"].push_back('\n');
+    ini_open(p, "big.ini");
+    EXPECT_FALSE(p.config.ini.active);
+    EXPECT_EQ(ini_read_int(p, "Windowed", 1), 1);
+    EXPECT_TRUE(p.config.ini.text.empty());
+    ini_close(p);
 }
 
 TEST_F(Ini, OpeningOrCreatingClosesTheCurrentDocumentFirst) {

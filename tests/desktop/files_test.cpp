@@ -53,16 +53,16 @@ TEST_F(DesktopFiles, ReadsWholeFilesButNotFoldersOrMissingOnes) {
     write(path("settings.ini"), big);
     ::chmod(path("settings.ini").c_str(), 0444);  // read-only files read too
     std::vector<std::uint8_t> out;
-    ASSERT_TRUE(platform.file_read_all(path("settings.ini"), out));
+    ASSERT_TRUE(platform.file_read_all(path("settings.ini"), out, SIZE_MAX));
     EXPECT_EQ(std::string(out.begin(), out.end()), big);
 
     out = {1, 2, 3};
-    EXPECT_FALSE(platform.file_read_all(dir.string(), out));
-    EXPECT_FALSE(platform.file_read_all(path("missing.ini"), out));
+    EXPECT_FALSE(platform.file_read_all(dir.string(), out, SIZE_MAX));
+    EXPECT_FALSE(platform.file_read_all(path("missing.ini"), out, SIZE_MAX));
     EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3}));  // untouched on failure
 
     write(path("empty.ini"), "");
-    EXPECT_TRUE(platform.file_read_all(path("empty.ini"), out));
+    EXPECT_TRUE(platform.file_read_all(path("empty.ini"), out, SIZE_MAX));
     EXPECT_TRUE(out.empty());
 }
 
@@ -82,8 +82,8 @@ TEST_F(DesktopFiles, CreatingKeepsContentsUntilTheyAreReplaced) {
 
     PlatformFile* fresh = platform.file_create(path("made.ini"));
     ASSERT_NE(fresh, nullptr);
+    platform.file_close(fresh);  // nothing written: an empty file where none was
     EXPECT_TRUE(fs::is_regular_file(path("made.ini")));
-    platform.file_close(fresh);
 
     EXPECT_EQ(platform.file_create(dir.string()), nullptr);
     EXPECT_EQ(platform.file_create(path("no/such/folder.ini")), nullptr);

@@ -270,11 +270,12 @@ void FakePlatform::pointer_set(int x, int y) {
     desktop_y = y;
 }
 
-bool FakePlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out) {
+bool FakePlatform::file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                                 std::size_t max_size) {
     log("file_read_all " + path);
     if (unreadable.count(path)) return false;
     auto it = files.find(path);
-    if (it == files.end()) return false;
+    if (it == files.end() || it->second.size() > max_size) return false;
     out = it->second;
     return true;
 }
@@ -293,6 +294,7 @@ bool FakePlatform::file_replace_contents(PlatformFile* file, const std::uint8_t*
                                          std::size_t size) {
     File* f = reinterpret_cast<File*>(file);
     log("file_replace_contents " + f->path + " " + std::to_string(size));
+    if (refused_writes.count(f->path)) return false;
     written[f->path].assign(data, data + size);
     return true;
 }

@@ -94,6 +94,7 @@ public:
     std::map<std::string, std::vector<std::uint8_t>> files;    // readable files
     std::set<std::string> unreadable;                          // exist but cannot be read
     std::set<std::string> uncreatable;                         // file_create fails
+    std::set<std::string> refused_writes;  // file_replace_contents fails (a full disk)
     std::map<std::string, std::vector<std::uint8_t>> written;  // contents after writes
     std::set<std::string> directories;                         // created by create_directory
     bool has_user_data_root = true;
@@ -136,7 +137,8 @@ public:
     void pointer_desktop(int& x, int& y) override;
     void pointer_client(int& x, int& y) override;
     void pointer_set(int x, int y) override;
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override;
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override;
     PlatformFile* file_create(const std::string& path) override;
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,
                                std::size_t size) override;

@@ -57,8 +57,9 @@ public:
     void pointer_desktop(int& x, int& y) override { inner_.pointer_desktop(x, y); }
     void pointer_client(int& x, int& y) override { inner_.pointer_client(x, y); }
     void pointer_set(int x, int y) override { inner_.pointer_set(x, y); }
-    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out) override {
-        return inner_.file_read_all(path, out);
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override {
+        return inner_.file_read_all(path, out, max_size);
     }
     PlatformFile* file_create(const std::string& path) override { return inner_.file_create(path); }
     bool file_replace_contents(PlatformFile* file, const std::uint8_t* data,

@@ -563,16 +563,16 @@ protected:
 
 TEST_F(HeadlessFiles, ReadAll) {
     std::vector<std::uint8_t> out{1, 2, 3};
-    EXPECT_FALSE(hp.file_read_all(at("missing.ini"), out));
-    EXPECT_FALSE(hp.file_read_all(dir.string(), out));
+    EXPECT_FALSE(hp.file_read_all(at("missing.ini"), out, SIZE_MAX));
+    EXPECT_FALSE(hp.file_read_all(dir.string(), out, SIZE_MAX));
     EXPECT_EQ(out.size(), 3u);  // untouched on failure
     { std::ofstream(at("empty.ini"), std::ios::binary); }
-    EXPECT_TRUE(hp.file_read_all(at("empty.ini"), out));
+    EXPECT_TRUE(hp.file_read_all(at("empty.ini"), out, SIZE_MAX));
     EXPECT_TRUE(out.empty());
     std::string big(200000, 'x');
     big[199999] = 'y';
     { std::ofstream(at("big.ini"), std::ios::binary) << big; }
-    ASSERT_TRUE(hp.file_read_all(at("big.ini"), out));
+    ASSERT_TRUE(hp.file_read_all(at("big.ini"), out, SIZE_MAX));
     EXPECT_EQ(std::string(out.begin(), out.end()), big);
 }
 
@@ -592,8 +592,8 @@ TEST_F(HeadlessFiles, CreateKeepsAndReplaceCuts) {
 
     PlatformFile* fresh = hp.file_create(at("fresh.ini"));
     ASSERT_NE(fresh, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(at("fresh.ini")));
-    hp.file_close(fresh);
+    hp.file_close(fresh);  // nothing written: an empty file where none was
+    EXPECT_EQ(contents(at("fresh.ini")), "");
     EXPECT_EQ(hp.file_create(dir.string()), nullptr);
     EXPECT_EQ(hp.file_create(at("no/such/folder/x.ini")), nullptr);
 }

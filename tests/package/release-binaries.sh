@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # release-binaries.sh VERSION LINUX_PROGRAMS... [-- WINDOWS_PROGRAMS... [--zip
-# ZIP]]: the programs as they ship. None holds the name of a test switch (those live in
+# ZIP] [--installer SETUP]]: the programs as they ship. None holds the name of a test switch (those live in
 # the test programs only); each Windows program is stripped, carries its
-# manifest and a complete version resource of this version, and asks for
+# manifest and a complete version resource of this version with LICENSE's
+# copyright line (so does the installer's), and asks for
 # the subsystem version that its imports need (6.0: GetTickCount64 is
 # Vista's); the portable zip holds those very files, the licence, the
-# third-party notices and the readme. The manual pages name the same
+# third-party notices and the readme of a portable copy, which names every
+# key of the README's settings table. The manual pages name the same
 # version.
 set -euo pipefail
 version=$1
@@ -15,10 +17,13 @@ fail() { echo "release-binaries: FAIL: $*"; exit 1; }
 
 windows=0
 zip=
+installer=
 programs=()
+copyright=$(grep -m1 '^Copyright (c) ' "$here/../../LICENSE")
 while [ $# -gt 0 ]; do
   case $1 in
     --zip) zip=$2 && shift ;;
+    --installer) installer=$2 && shift ;;
     *) programs+=("$1") ;;
   esac
   shift
@@ -47,6 +52,7 @@ for program in "${programs[@]}"; do
     grep -qx "$key" <<<"$wide" || fail "$name: its version resource has no $key"
   done
   grep -qx "$version" <<<"$wide" || fail "$name: its version resource does not say $version"
+  grep -qxF "$copyright" <<<"$wide" || fail "$name: its LegalCopyright is not LICENSE's \"$copyright\""
   grep -qx "$name" <<<"$wide" || fail "$name: its OriginalFilename is not $name"
   echo "$name: stripped, manifest, version resource $version, subsystem 6.0, no test switch"
 done
@@ -64,7 +70,21 @@ if [ -n "$zip" ]; then
         fail "the zip's $(basename "$program") is not the built one" ;;
     esac
   done
-  echo "$(basename "$zip"): the two programs, the licence, the notices and the readme"
+  readme=$(unzip -p "$zip" "$root/README.txt" | tr -d '\r')
+  grep -qxF "$copyright" <<<"$readme" || fail "the zip's readme lacks LICENSE's \"$copyright\""
+  grep -q 'Right-click it and' <<<"$readme" && ! grep -q 'uninstall\.exe' <<<"$readme" ||
+    fail "the zip's readme is not the one of a portable copy"
+  for key in $(sed -n '/^## Settings/,/^## /s/^| `\([A-Za-z0-9]*\)` |.*/\1/p' "$here/../../README.md"); do
+    grep -q "^$key = " <<<"$readme" || fail "the zip's readme does not document $key"
+  done
+  echo "$(basename "$zip"): the two programs, the licence, the notices and a portable copy's readme with every setting"
+fi
+
+if [ -n "$installer" ]; then
+  [ -f "$installer" ] || fail "no $installer: build the windows preset (makensis from Debian's nsis)"
+  grep -qxF "$copyright" < <(strings -a -el "$installer") ||
+    fail "$(basename "$installer"): its LegalCopyright is not LICENSE's \"$copyright\""
+  echo "$(basename "$installer"): LICENSE's copyright line"
 fi
 
 for page in "$here/../../docs/chromaweave.6" "$here/../../docs/chromaweave-render.1"; do

@@ -3,3 +3,11 @@
 target_link_libraries(test_${name} PRIVATE cw_render_tool)
 target_compile_definitions(test_${name} PRIVATE CW_RENDER_TOOL="$<TARGET_FILE:chromaweave-render>")
 add_dependencies(test_${name} chromaweave-render)
+# The manual's and docs/video.md's examples, run as pasted at a small scale
+# (they make MP4 and WebM files, so only where the tool can).
+get_target_property(cw_render_defines cw_render_tool INTERFACE_COMPILE_DEFINITIONS)
+if(cw_render_defines MATCHES "CW_HAVE_FFMPEG")
+  add_test(NAME render_tool.examples
+    COMMAND bash ${dir}/examples.sh $<TARGET_FILE:chromaweave-render> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(render_tool.examples PROPERTIES TIMEOUT 600)
+endif()

@@ -2,13 +2,18 @@
 // run, the video outputs, pieces made with --from, frames drawn in parallel
 // and the Y'CbCr conversion.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,7 +39,7 @@ TEST(RenderToolOptions, AcceptsGoodLinesAndNamesTheProblemOfBadOnes) {
         {{"--seed", "1", "--steps", "3000", "--at", "3000", "--out", "frame.png"}, true, ""},
         {{"--steps", "100", "--every", "10", "--out", "f%05d.png"}, true, ""},
         {{"--steps", "100", "--every", "10", "--y4m", "-"}, true, ""},
-        {{"--desktop", "1280x1024"}, true, ""},
+        {{"--desktop", "1280x1024", "--trace", "t.jsonl"}, true, ""},
         {{"--version", "--every", "5"}, true, ""},
         {{"--size", "3840x2160", "--seconds", "60", "--fps", "30", "--out", "v.mp4"}, true, ""},
         {{"--seconds", "1.5", "--out", "v.webm", "--codec", "av1", "--quality", "40"}, true, ""},
@@ -63,6 +68,14 @@ TEST(RenderToolOptions, AcceptsGoodLinesAndNamesTheProblemOfBadOnes) {
         {{"--out", "v.mp4", "--quality", "52"}, false, "--quality"},
         {{"--out", "v.y4m", "--quality", "20"}, false, "--codec and --quality"},
         {{"--frobnicate"}, false, "unknown argument"},
+        {{"--seconds", "1"}, false, "nothing to write"},
+        {{"--out", "a.y4m", "--y4m", "b.y4m"}, false, "one Y4M stream"},
+        {{"--y4m", "a.y4m", "--out", "-"}, false, "one Y4M stream"},
+        {{"--out", "a.mp4", "--out", "b.mp4"}, false, "given twice"},
+        {{"--out", "v.mp4", "--encoder-threads", "2"}, true, ""},
+        {{"--out", "v.y4m", "--encoder-threads", "2"}, false, "--encoder-threads"},
+        {{"--out", "v.mp4", "--encoder-threads", "65"}, false, "--encoder-threads"},
+        {{"--trace", "t.jsonl", "--settings", ""}, false, "--settings"},
     };
     for (const ParseCase& c : cases) {
         std::string error;
@@ -139,6 +152,8 @@ TEST(RenderToolOptions, ChoosesFramesAndNamesThem) {
     EXPECT_EQ(cw::render_tool::frame_path("out/f%04d.png", 7), "out/f0007.png");
     EXPECT_EQ(cw::render_tool::frame_path("f%d.png", 1234), "f1234.png");
     EXPECT_EQ(cw::render_tool::frame_path("plain.png", 3), "plain.png");
+    // The widest pattern the parser takes is formatted whole.
+    EXPECT_EQ(cw::render_tool::frame_path("f%099d.png", 42), "f" + std::string(97, '0') + "42.png");
 }
 
 // Runs the tool in a fresh folder holding the given settings.ini.
@@ -216,7 +231,7 @@ TEST_F(RenderToolRun, FullScreenFramesAreTheModeSizeWithBlackBars) {
 
 TEST_F(RenderToolRun, DisplayFailureEndsWithTheMessageAndStatusOne) {
     settings("Windowed = 0\r\nFullscreenwidth = 1024\r\n");  // height 0: refused
-    EXPECT_EQ(run("--steps 10"), 1);
+    EXPECT_EQ(run("--steps 10 --trace t.jsonl"), 1);
     EXPECT_NE(error_text().find("Can't initialize display."), std::string::npos) << error_text();
 }
 
@@ -257,7 +272,7 @@ TEST_F(RenderToolRun, PiecesMadeWithFromJoinToTheOneThreadRun) {
     ASSERT_EQ(run("--seed 5 --size 160x90 --from 701 --steps 1400 --jobs 3 --out b.y4m"), 0)
         << error_text();
     const std::string whole = contents("whole.y4m"), a = contents("a.y4m"), b = contents("b.y4m");
-    EXPECT_EQ(whole.substr(0, whole.find('\n')), "YUV4MPEG2 W160 H90 F125:4 Ip A1:1 C420jpeg");
+    EXPECT_EQ(whole.substr(0, whole.find('\n')), "YUV4MPEG2 W160 H90 F125:4 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
     EXPECT_EQ(frames_in(whole), 700u);
     ASSERT_EQ(a.substr(0, a.find('\n')), b.substr(0, b.find('\n')));
     EXPECT_TRUE(whole == a + b.substr(b.find('\n') + 1)) << "the joined pieces differ";
@@ -290,9 +305,9 @@ TEST_F(RenderToolRun, SecondsAndFpsGiveTheFramesAndTheRate) {
         std::size_t frames;
     };
     const Case cases[] = {
-        {"--fps 30", "YUV4MPEG2 W64 H36 F30:1 Ip A1:1 C420jpeg", 30},
-        {"--fps 60", "YUV4MPEG2 W64 H36 F60:1 Ip A1:1 C420jpeg", 60},
-        {"--fps native", "YUV4MPEG2 W64 H36 F125:4 Ip A1:1 C420jpeg", 31},
+        {"--fps 30", "YUV4MPEG2 W64 H36 F30:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED", 30},
+        {"--fps 60", "YUV4MPEG2 W64 H36 F60:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED", 60},
+        {"--fps native", "YUV4MPEG2 W64 H36 F125:4 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED", 31},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run("--seed 2 --size 64x36 --seconds 1 --out v.y4m " + std::string(c.args)), 0)
@@ -304,22 +319,35 @@ TEST_F(RenderToolRun, SecondsAndFpsGiveTheFramesAndTheRate) {
 }
 
 #if defined(CW_HAVE_FFMPEG)
-// MP4 and WebM files, read back by FFmpeg's own prober.
+// MP4 and WebM files, read back by FFmpeg's own prober: the codec, the
+// size, the tags players go by, the frames; an MP4's index comes before its
+// data, so that a browser plays it as it arrives. AV1 at a size SVT-AV1
+// refuses (below 64) takes libaom.
 TEST_F(RenderToolRun, VideoFilesHoldTheCodecTheirExtensionChooses) {
     if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
-    const std::pair<const char*, const char*> cases[] = {{"v.mp4", "h264"}, {"v.webm", "vp9"}};
-    for (const auto& [name, codec] : cases) {
-        ASSERT_EQ(run("--seed 2 --size 128x72 --seconds 1 --fps 30 --out " + std::string(name)), 0)
+    struct Case {
+        std::string name, args, probe;
+    };
+    const Case cases[] = {
+        {"v.mp4", "--size 128x72", "h264,128,72,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+        {"v.webm", "--size 128x72", "vp9,128,72,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+        {"v.mkv", "--size 33x17 --codec av1", "av1,33,17,tv,smpte170m,smpte170m,smpte170m,30/1,30"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("--seed 2 --seconds 1 --fps 30 " + c.args + " --out " + c.name), 0)
             << error_text();
         const std::string command =
             "ffprobe -v error -count_frames -show_entries "
-            "stream=codec_name,width,height,r_frame_rate,nb_read_frames,color_range -of csv=p=0 '" +
-            (dir_ / name).string() + "' >'" + (dir_ / "probe.txt").string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+            "stream=codec_name,width,height,color_range,color_space,color_transfer,color_primaries,"
+            "r_frame_rate,nb_read_frames -of csv=p=0 '" +
+            (dir_ / c.name).string() + "' >'" + (dir_ / "probe.txt").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
         std::string probe = contents("probe.txt");
         probe = probe.substr(0, probe.find('\n'));
-        EXPECT_EQ(probe, std::string(codec) + ",128,72,tv,30/1,30") << name;
+        EXPECT_EQ(probe, c.probe) << c.name << " " << c.args;
     }
+    const std::string mp4 = contents("v.mp4");
+    EXPECT_LT(mp4.find("moov"), mp4.find("mdat")) << "the index comes after the data";
 }
 #endif
 
@@ -332,6 +360,293 @@ TEST_F(RenderToolRun, BadArgumentsWriteNothing) {
     EXPECT_NE(error_text().find("no such folder"), std::string::npos) << error_text();
     EXPECT_EQ(run("--steps 10 --out nowhere/v.mp4"), 2);
     EXPECT_NE(error_text().find("no such folder"), std::string::npos) << error_text();
+}
+
+// Runs a shell script in `folder` with bash; its status.
+int shell(const fs::path& folder, const std::string& script) {
+    const std::string command = "cd '" + folder.string() + "' && bash -c '" + script + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The temporary files a run writes through: none may be left.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".part-") != std::string::npos)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// Every output is checked before the run, written with every write
+// checked, and given its name only when the run ended well: a refused or
+// failed run leaves the user's files as they were, with one line saying
+// why. Each case runs in a folder of its own holding PRECIOUS in a.y4m,
+// a.mp4 and t.jsonl; `after` is a shell test that must then hold.
+TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
+    struct Case {
+        std::string before;  // shell lines run first
+        std::string args;    // after --quiet --seed 1
+        int status;
+        std::string said;  // in the one line on standard error
+        std::string after;
+        std::string pipe = "cat >stdout.bin";  // where standard output goes
+        bool unwritable = false;  // run as one who cannot write ro/ or a read-only file
+    };
+    const std::string precious =
+        "[ \"$(cat a.y4m a.mp4 t.jsonl)\" = \"$(printf \"PRECIOUS\\nPRECIOUS\\nPRECIOUS\")\" ]";
+    const std::vector<Case> cases = {
+        {"", "--size 64x36 --steps 4 --out - --trace -", 2, "standard output", "[ ! -s stdout.bin ]"},
+        {"", "--size 64x36 --steps 4 --out a.y4m --trace ./a.y4m", 2, "same file", precious},
+        {"ln -s a.y4m l.y4m", "--size 64x36 --steps 4 --out a.y4m --trace l.y4m", 2, "same file",
+         precious},
+        {"ln t.jsonl h.jsonl", "--size 64x36 --steps 4 --trace t.jsonl --y4m h.jsonl", 2,
+         "same file", precious},
+        {"", "--size 64x36 --steps 4 --out a.y4m --trace x/../t.jsonl", 2, "no such folder",
+         precious},
+        {"", "--size 64x36 --steps 4 --every 2 --y4m p2.png --out p%d.png", 2, "names too",
+         "[ ! -e p2.png ]"},
+        {"", "--size 64x36 --steps 4 --out a.y4m --y4m b.y4m", 2, "one Y4M stream",
+         precious + " && [ ! -e b.y4m ]"},
+        {"", "--size 64x36 --out a.y4m", 2, "no frame to write", precious},
+        {"", "--size 64x36 --seconds 1", 2, "nothing to write", precious},
+        {"", "--size 64x36 --steps 4 --out a.y4m --trace nowhere/t.jsonl", 2, "no such folder",
+         precious},
+        {"printf \"Windowwidth = 64\\r\\n\" >settings.ini", "--steps 4 --out a.y4m --trace settings.ini",
+         2, "settings file", precious + " && grep -q Windowwidth settings.ini"},
+        {"mkdir ro", "--size 64x36 --steps 2 --at 2 --out ro/a.png", 2, "Permission denied",
+         "[ -z \"$(ls -A ro)\" ]", "cat >stdout.bin", true},
+        {"mkdir ro", "--size 64x36 --steps 4 --out ro/a.y4m", 2, "Permission denied",
+         "[ -z \"$(ls -A ro)\" ]", "cat >stdout.bin", true},
+        // A file made read-only is not replaced behind its back.
+        {"chmod 444 a.y4m", "--size 64x36 --steps 4 --out a.y4m", 2, "Permission denied", precious,
+         "cat >stdout.bin", true},
+        {"printf \"Windowed = 0\\r\\nFullscreenwidth = 1024\\r\\n\" >settings.ini",
+         "--steps 4 --out a.y4m --trace t.jsonl", 1, "Can't initialize display.", precious},
+        {"", "--size 64x36 --steps 4 --trace /dev/full", 1,
+         "cannot write /dev/full: No space left on device", precious},
+        {"", "--size 16x9 --steps 20000 --trace -", 1, "cannot write standard output: Broken pipe",
+         precious, "head -c 1000 >/dev/null"},
+        // A picture that cannot be written half-way: the earlier ones of the
+        // run are not given their names either.
+        {"echo PRECIOUS >f2.png; mkdir f6.png", "--size 64x36 --steps 8 --every 2 --out f%d.png", 1,
+         "cannot write f6.png: it is a folder", "[ \"$(cat f2.png)\" = PRECIOUS ] && [ ! -e f4.png ]"},
+        {"", "--size 64x36 --steps 6 --at 2,4,6 --out f%099d.png", 0, "",
+         "[ \"$(ls f0*.png | wc -l)\" = 3 ] && [ -s f$(printf %099d 6).png ]"},
+        {"echo PRECIOUS >a.png.part", "--size 64x36 --steps 2 --at 2 --out a.png", 0, "",
+         "[ \"$(cat a.png.part)\" = PRECIOUS ] && [ -s a.png ]"},
+        {"", "--size 64x36 --steps 4 --out a.y4m", 0, "", "head -c 9 a.y4m | grep -q YUV4MPEG2"},
+#if defined(CW_HAVE_FFMPEG)
+        {"", "--size 65x37 --steps 4 --out a.mp4", 2, "even sides", precious},
+        {"", "--size 64x36 --steps 4 --out a.mp4 --y4m ./a.mp4", 2, "same file", precious},
+        {"mkdir ro", "--size 64x36 --steps 4 --out ro/a.mp4", 2, "Permission denied",
+         "[ -z \"$(ls -A ro)\" ]", "cat >stdout.bin", true},
+        // Names that look like addresses are files here.
+        {"", "--size 64x36 --steps 4 --out \"tcp:127.0.0.1:9?x=.mkv\"", 0, "",
+         "[ -s \"tcp:127.0.0.1:9?x=.mkv\" ]"},
+        {"", "--size 64x36 --steps 4 --out pipe:1.mkv", 0, "",
+         "[ -s pipe:1.mkv ] && [ ! -s stdout.bin ]"},
+#endif
+    };
+    // Root writes anywhere: the unwritable folder is then another user's view.
+    const bool root = geteuid() == 0;
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = dir_ / std::to_string(index++);
+        fs::create_directories(folder);
+        std::string script = "echo PRECIOUS >a.y4m; echo PRECIOUS >a.mp4; echo PRECIOUS >t.jsonl; " +
+                             (c.before.empty() ? std::string() : c.before + "; ");
+        if (c.unwritable && !root) script += "[ ! -d ro ] || chmod 555 ro; ";
+        const std::string user =
+            c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        script += user + "\"" CW_RENDER_TOOL "\" --quiet --seed 1 " + c.args + " 2>stderr.txt | " +
+                  c.pipe + "; exit ${PIPESTATUS[0]}";
+        // The script goes inside single quotes.
+        std::string quoted;
+        for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        const int status = shell(folder, quoted);
+        const std::string said = read_all(folder / "stderr.txt");
+        EXPECT_EQ(status, c.status) << c.args << "\n" << said;
+        if (c.status == 0) {
+            EXPECT_EQ(said, "") << c.args;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.args << "\n" << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.args << "\n" << said;
+        }
+        std::string after;
+        for (char ch : c.after) after += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        EXPECT_EQ(shell(folder, after), 0) << c.args << "\nafterwards not: " << c.after;
+        EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{}) << c.args;
+        if (c.unwritable && fs::exists(folder / "ro"))
+            fs::permissions(folder / "ro", fs::perms::owner_all);
+    }
+}
+
+// A run stopped half-way (SIGINT from the terminal, SIGTERM from a job
+// runner) removes what it was writing: the earlier file stays as it was,
+// and nothing half-written is left under any name.
+TEST_F(RenderToolRun, InterruptedRunLeavesTheEarlierFileAsItWas) {
+    std::vector<std::pair<int, std::string>> cases = {{SIGINT, "a.y4m"}, {SIGTERM, "a.y4m"}};
+#if defined(CW_HAVE_FFMPEG)
+    cases.push_back({SIGTERM, "a.mkv"});
+    cases.push_back({SIGINT, "a.mp4"});
+#endif
+    for (const auto& [signal, name] : cases) {
+        const fs::path folder = dir_ / (std::to_string(signal) + name);
+        fs::create_directories(folder);
+        std::ofstream(folder / name) << "PRECIOUS\n";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(100);
+            std::freopen("stderr.txt", "w", stderr);
+            execl(CW_RENDER_TOOL, CW_RENDER_TOOL, "--quiet", "--seed", "1", "--size", "320x176",
+                  "--steps", "200000", "--jobs", "1", "--out", name.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(101);
+        }
+        // Stopped once its temporary file has grown (an encoder holds back
+        // its first few frames), whatever the machine's load.
+        bool growing = false;
+        for (int wait = 0; wait < 6000 && !growing; ++wait) {
+            for (const std::string& t : temporaries_in(folder))
+                if (fs::file_size(t) > 20000) growing = true;
+            if (!growing) usleep(10000);
+        }
+        EXPECT_TRUE(growing) << name << ": no temporary file grew";
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << " " << status;
+        EXPECT_EQ(read_all(folder / name), "PRECIOUS\n") << name;
+        EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{}) << name;
+    }
+}
+
+// A disk that fills up mid-run: the write fails with the system's reason,
+// and the earlier files are kept. A small tmpfs where the system lets us
+// mount one, else a file size limit, which fails the write the same way.
+TEST_F(RenderToolRun, FullDiskFailsTheRunAndKeepsTheEarlierFiles) {
+    fs::create_directories(dir_ / "small");
+    const bool mounted = shell(dir_, "mount -t tmpfs -o size=256k tmpfs small 2>/dev/null") == 0;
+    const std::string limit = mounted ? "" : "trap \"\" XFSZ; ulimit -f 256; ";
+    const std::string reason = mounted ? "No space left on device" : "File too large";
+    const std::string cases[] = {
+        "--size 320x176 --steps 400 --out small/a.y4m",
+        "--size 16x9 --steps 40000 --trace small/t.jsonl",
+#if defined(CW_HAVE_FFMPEG)
+        "--size 320x176 --steps 2000 --quality 0 --out small/a.mkv",
+#endif
+    };
+    for (const std::string& args : cases) {
+        const std::string name = args.substr(args.find("small/"));
+        std::ofstream(dir_ / name) << "PRECIOUS\n";
+        const int status = shell(dir_, limit + "\"" CW_RENDER_TOOL "\" --quiet --seed 1 " + args +
+                                           " 2>stderr.txt");
+        const std::string said = read_all(dir_ / "stderr.txt");
+        EXPECT_EQ(status, 1) << args << "\n" << said;
+        EXPECT_EQ(said, "chromaweave-render: cannot write " + name + ": " + reason + "\n") << args;
+        EXPECT_EQ(read_all(dir_ / name), "PRECIOUS\n") << args;
+        EXPECT_EQ(temporaries_in(dir_ / "small"), std::vector<std::string>{}) << args;
+        fs::remove(dir_ / name);
+    }
+    if (mounted) shell(dir_, "umount small");
+}
+
+// The same command gives the same frames whoever runs it: a per-user
+// settings.ini is never read, only ./settings.ini or the --settings file.
+TEST_F(RenderToolRun, SettingsComeFromTheFolderOrSettingsNeverFromTheUser) {
+    fs::create_directories(dir_ / "home/.config/Quillmoor");
+    std::ofstream(dir_ / "home/.config/Quillmoor/settings.ini") << "Windowwidth = 320\r\n";
+    std::ofstream(dir_ / "mine.ini") << "Windowwidth = 96\r\n";
+    // The runs inherit a home whose settings would make the frames 320x176.
+    struct Restore {
+        std::string name, value;
+        bool had;
+        ~Restore() { had ? setenv(name.c_str(), value.c_str(), 1) : unsetenv(name.c_str()); }
+    };
+    std::vector<std::unique_ptr<Restore>> restore;
+    for (const auto& [name, value] : {std::pair<const char*, fs::path>{"HOME", dir_ / "home"},
+                                      {"XDG_CONFIG_HOME", dir_ / "home/.config"}}) {
+        const char* old = std::getenv(name);
+        restore.push_back(std::make_unique<Restore>(Restore{name, old ? old : "", old != nullptr}));
+        setenv(name, value.c_str(), 1);
+    }
+    struct Case {
+        std::string settings;  // ./settings.ini, none when empty
+        std::string args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"", "", 640, 352},
+        {"Windowwidth = 128\r\n", "", 128, 70},
+        {"Windowwidth = 128\r\n", "--settings mine.ini", 96, 53},
+        {"StoreUserDataLocally = 0\r\nSavePrefsOnExit = 1\r\n", "", 640, 352},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "settings.ini");
+        if (!c.settings.empty()) settings(c.settings);
+        ASSERT_EQ(run("--seed 1 --steps 2 --at 2 --out f.png " + c.args), 0) << error_text();
+        cw::PngImage frame;
+        ASSERT_TRUE(cw::read_png_rgb((dir_ / "f.png").string(), frame));
+        EXPECT_EQ(frame.width, c.width) << c.settings << c.args;
+        EXPECT_EQ(frame.height, c.height) << c.settings << c.args;
+    }
+    // It writes nothing it was not asked for: no preferences, no folder.
+    EXPECT_FALSE(fs::exists(dir_ / "preferences.ini"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/.config/Quillmoor/preferences.ini"));
+    EXPECT_EQ(run("--steps 2 --at 2 --out f.png --settings missing.ini"), 2);
+    EXPECT_NE(error_text().find("cannot read missing.ini"), std::string::npos) << error_text();
+}
+
+// Memory that runs out, in the frame workers or on the main thread, ends
+// the run with status 1 and one line, never with an abort, and drops its
+// outputs. The address-space limit stands for a small machine; the
+// sanitizer's own reservations would not fit under it.
+TEST_F(RenderToolRun, OutOfMemoryEndsWithOneLineAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more than the limit";
+#endif
+    const std::string cases[] = {
+        "--size 4096x4096 --steps 8 --every 2 --jobs 8 --out a.y4m",      // in the workers
+        "--size 8192x8192 --steps 2 --at 2 --jobs 1 --out a.png",         // the display
+    };
+    for (const std::string& args : cases) {
+        std::ofstream(dir_ / "a.y4m") << "PRECIOUS\n";
+        const int status = shell(dir_, "ulimit -v 600000; \"" CW_RENDER_TOOL "\" --quiet --seed 1 " +
+                                           args + " 2>stderr.txt");
+        const std::string said = read_all(dir_ / "stderr.txt");
+        EXPECT_EQ(status, 1) << args << "\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << args << "\n" << said;
+        EXPECT_EQ(read_all(dir_ / "a.y4m"), "PRECIOUS\n") << args;
+        EXPECT_FALSE(fs::exists(dir_ / "a.png")) << args;
+        EXPECT_EQ(temporaries_in(dir_), std::vector<std::string>{}) << args;
+    }
+}
+
+// The progress bar (on a terminal only) counts the steps asked for: a
+// piece from step 3001 starts at 0 %, not at the 92 % of the steps run.
+TEST_F(RenderToolRun, ProgressCountsTheRequestedSteps) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    ASSERT_EQ(shell(dir_, "script -qec \"\\\"" CW_RENDER_TOOL "\\\" --seed 1 --size 16x9 --from 3001 "
+                          "--steps 3250 --trace t.jsonl\" /dev/null >tty.txt"),
+              0);
+    std::string shown = read_all(dir_ / "tty.txt");
+    std::vector<int> percents;
+    for (std::size_t at = shown.find("%  step"); at != std::string::npos;
+         at = shown.find("%  step", at + 1))
+        percents.push_back(std::atoi(shown.c_str() + at - 3));
+    ASSERT_FALSE(percents.empty()) << shown;
+    EXPECT_EQ(percents.front(), 0) << shown;
+    EXPECT_EQ(percents.back(), 100) << shown;
+    EXPECT_NE(shown.find("step 3001 of 3250"), std::string::npos) << shown;
 }
 
 // Reads the numbers of one "key":value of a trace line.

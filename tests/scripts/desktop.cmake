@@ -58,6 +58,11 @@ find_program(CW_IMPORT import)
 if(CW_IMPORT)
   desktop_test(host chromaweave host.sh)
   desktop_test(host_faults chromaweave host_faults.sh)
+  # Three screens of their own: 8-bit PseudoColor, 24-bit and 16-bit true colour.
+  add_test(NAME desktop_host_refused
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/with-xvfb.sh 320x240x8,320x240x24,320x240x16
+      ${CW_DESKTOP_TESTS}/host_refused.sh $<TARGET_FILE:chromaweave> ${CW_DESKTOP_TOOLS})
+  set_tests_properties(desktop_host_refused PROPERTIES TIMEOUT 120 LABELS desktop)
   desktop_test(wayland chromaweave wayland.sh)
   desktop_test(xscreensaver chromaweave xscreensaver.sh)
   desktop_test(xscreensaver_options chromaweave xscreensaver_options.sh

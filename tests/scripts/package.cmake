@@ -14,7 +14,8 @@ set(cw_release_programs $<TARGET_FILE:chromaweave> $<TARGET_FILE:chromaweave-ren
 if(CW_WINDOWS_BUILD_DIR)
   list(APPEND cw_release_programs -- ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe
     ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr
-    --zip ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-win64.zip)
+    --zip ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-win64.zip
+    --installer ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 endif()
 add_test(NAME package_release_binaries
   COMMAND bash ${cw_package_tests}/release-binaries.sh ${PROJECT_VERSION} ${cw_release_programs})

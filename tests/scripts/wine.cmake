@@ -22,6 +22,8 @@ set(CW_WINDOWS_EXE ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.exe)
 set(CW_WINDOWS_SCR ${CW_WINDOWS_BUILD_DIR}/programs/win32/chromaweave.scr)
 set(CW_WINDOWS_TEST_EXE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/chromaweave-test.exe)
 set(CW_PREVIEW_PARENT ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-preview-parent.exe)
+set(CW_FILES_CHECK ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-files-check.exe)
+set(CW_HOLD_FILE ${CW_WINDOWS_BUILD_DIR}/tests/hosts/cw-hold-file.exe)
 set(CW_WINDOWS_INSTALLER ${CW_WINDOWS_BUILD_DIR}/packages/chromaweave-${PROJECT_VERSION}-setup.exe)
 set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
   "Least share of pixels within +-2 per channel between the Direct3D and the software frames")
@@ -37,7 +39,9 @@ set(cw_wine_env
   CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
   CW_WINDOWS_TEST_EXE=${CW_WINDOWS_TEST_EXE}
   CW_PREVIEW_PARENT=${CW_PREVIEW_PARENT}
+  CW_FILES_CHECK=${CW_FILES_CHECK}
   CW_WINDOWS_INSTALLER=${CW_WINDOWS_INSTALLER}
+  CW_HOLD_FILE=${CW_HOLD_FILE}
   CW_VERSION=${PROJECT_VERSION}
   CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
@@ -54,7 +58,8 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_pre
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
 foreach(scenario window window_width toggle display_failure preferences fidelity clock screen_saver
-    saver_preview saver_switches saver_settings host_faults click_toggles installer installer_again)
+    saver_preview saver_switches saver_settings host_faults click_toggles preview_refused
+    saves_refused files installer installer_again installer_running installer_held)
   add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})
@@ -66,4 +71,5 @@ set_tests_properties(${cw_wine_tests} PROPERTIES
   ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300
   RESOURCE_LOCK cw_wine)
 # The installer's scenarios are the Windows half of the package tests.
-set_tests_properties(wine_installer wine_installer_again PROPERTIES LABELS "wine;package")
+set_tests_properties(wine_installer wine_installer_again wine_installer_running wine_installer_held
+  PROPERTIES LABELS "wine;package")

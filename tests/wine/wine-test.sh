@@ -11,15 +11,16 @@
 #                            window, window_width, toggle, display_failure,
 #                            preferences, fidelity, clock, screen_saver,
 #                            saver_preview, saver_switches, saver_settings,
-#                            host_faults, click_toggles, installer, installer_again
+#                            host_faults, click_toggles, installer, installer_again,
+#                            installer_running, installer_held
 #
 # Environment (tests/scripts/wine.cmake sets it): CW_WINE_TEMPLATE (the
 # shared prefix), and for the scenarios CW_WINDOWS_EXE (chromaweave.exe),
 # CW_WINDOWS_SCR (chromaweave.scr), CW_WINDOWS_TEST_EXE
 # (chromaweave-test.exe) and CW_PREVIEW_PARENT (cw-preview-parent.exe, the
 # window a preview is drawn into); CW_INI_ENTRIES (the cw-ini-entries tool,
-# for host_faults); CW_WINDOWS_INSTALLER (the NSIS installer)
-# and CW_VERSION for the installer scenarios; CW_FIDELITY (the
+# for host_faults); CW_WINDOWS_INSTALLER (the NSIS installer), CW_VERSION
+# and CW_HOLD_FILE (cw-hold-file.exe) for the installer scenarios; CW_FIDELITY (the
 # cw-wine-fidelity tool, for the fidelity scenario), CW_WINE_ARTIFACTS (a
 # folder that keeps screenshots and frame comparisons), CW_FIDELITY_MIN_SHARE.
 # Exits 77 (skipped) when Wine is not installed.
@@ -151,11 +152,13 @@ start_program() {
   pid=$!
 }
 
-# Prints the id of the visible window titled exactly $1, waiting up to $2 s.
+# Prints the id of the visible window titled exactly $1, waiting up to $2 s;
+# with $3, a window other than that one (a message box over a window of the
+# same title).
 find_window() {
-  local title=$1 limit=${2:-60} win
+  local title=$1 limit=${2:-60} other=${3:-} win
   for _ in $(seq 1 $((limit * 4))); do
-    win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
+    win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "${other:-none}" | head -1 || true)
     if [ -n "$win" ]; then
       echo "$win"
       return 0
@@ -565,10 +568,10 @@ scenario_screen_saver() {
 
 # Starts cw-preview-parent.exe, its stop file being "stop" in the run
 # folder; sets parent_pid and hwnd, its window's handle.
-start_preview_parent() {
+start_preview_parent() {  # [KIND]: see cw-preview-parent.exe
   cp "$CW_PREVIEW_PARENT" "$run/"
-  rm -f "$work/parent.out"
-  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 >"$work/parent.out" \
+  rm -f "$work/parent.out" "$run/stop"
+  (cd "$run" && exec wine "$(basename "$CW_PREVIEW_PARENT")" stop 120 ${1:-} >"$work/parent.out" \
     2>"$work/parent.log") &
   parent_pid=$!
   for _ in $(seq 1 240); do
@@ -720,6 +723,10 @@ expect_installed() {
   [ -n "${CW_VERSION:-}" ] || fail "CW_VERSION names no version"
   for file in "${installed_files[@]}"; do [ -f "$file" ] || fail "not installed: $file"; done
   cmp -s "$CW_WINDOWS_EXE" "$program_files/chromaweave.exe" || fail "chromaweave.exe is not the built one"
+  # The readme of this layout, not the zip's.
+  tr -d '\r' <"$program_files/README.txt" | grep -qx 'In the Windows.System32 folder:' &&
+    ! grep -q 'Right-click it and' "$program_files/README.txt" ||
+    fail "the installed README.txt does not tell of the installed layout"
   cmp -s "$CW_WINDOWS_SCR" "$WINEPREFIX/drive_c/windows/system32/chromaweave.scr" ||
     fail "chromaweave.scr is not the built one"
   while IFS='|' read -r name want; do
@@ -738,9 +745,11 @@ VALUES
   least=$((($(stat -c %s "$CW_WINDOWS_EXE") + $(stat -c %s "$CW_WINDOWS_SCR")) / 1024))
   [ "$size" -ge "$least" ] || fail "EstimatedSize $size KiB, the programs alone are $least"
   # The shortcut's working folder (a string of its own in the link) is the
-  # program's folder.
-  strings -el "$start_menu/Chromaweave.lnk" | grep -qx 'C:\\Program Files\\Chromaweave' ||
-    fail "the shortcut starts in no folder of the program's"
+  # user's Quillmoor folder, as each user's environment names it, and the
+  # installer made it for the user who installs.
+  strings -el "$start_menu/Chromaweave.lnk" | grep -qx '%APPDATA%\\Quillmoor' ||
+    fail "the shortcut does not start in %APPDATA%\\Quillmoor"
+  [ -d "$(appdata_folder)/Quillmoor" ] || fail "the installer made no Quillmoor folder"
 }
 
 # The uninstaller as Add/Remove Programs runs QuietUninstallString: it copies
@@ -768,8 +777,10 @@ expect_uninstalled() {
 }
 
 # A fresh prefix: the installer with /S puts every file and registry value
-# where it belongs; the Start menu's shortcut starts the program in its
-# window, which Escape ends; the screen saver runs from System32,
+# where it belongs; the Start menu's shortcut starts the program in the
+# user's Quillmoor folder, whose settings.ini it then reads (not one in the
+# program's folder), in its window, which Escape ends; the screen saver runs
+# from System32,
 # where the desktop's settings list screen savers; the uninstaller with /S
 # removes everything the installer made and nothing else: a file of the
 # user's in the program's folder stays, with the folder.
@@ -781,6 +792,10 @@ scenario_installer() {
   expect_installed
   say "installed: every file, the uninstall key's values, a shortcut starting in the program's folder"
 
+  # The shortcut starts the program in the Quillmoor folder: its
+  # settings.ini is the one read, not one in the program's folder.
+  printf 'Windowwidth = 800\r\n' >"$(appdata_folder)/Quillmoor/settings.ini"
+  printf 'Windowwidth = 320\r\n' >"$program_files/settings.ini"
   # A link gives start no process to wait for: the program is followed by
   # its command line instead, and its status is the other scenario's.
   (cd "$run" && wine start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Chromaweave.lnk' \
@@ -789,15 +804,16 @@ scenario_installer() {
   prefix_runs 'Program Files.Chromaweave.chromaweave\.exe' || fail "the shortcut started no program"
   (while prefix_runs 'Program Files.Chromaweave.chromaweave\.exe'; do sleep 0.25; done) &
   pid=$!
-  win=$(find_window_sized Chromaweave 60 640 352) ||
-    { cat "$work/wine.log"; fail "the shortcut opened no 640x352 window"; }
+  win=$(find_window_sized Chromaweave 60 800 440) ||
+    { cat "$work/wine.log"; fail "the shortcut opened no 800x440 window (Quillmoor's settings.ini)"; }
   sleep 1
   keys_until_exit "$win" Escape
   wait_exit 30
   [ "$exit_code" = 0 ] || fail "Escape did not end the program started by the shortcut"
   (cd "$run" && wine 'C:\windows\system32\chromaweave.scr' /a >>"$work/wine.log" 2>&1) ||
     fail "the installed screen saver did not run"
-  say "the shortcut's program: a window, Escape ends it; the screen saver runs from System32"
+  rm "$(appdata_folder)/Quillmoor/settings.ini" "$program_files/settings.ini"
+  say "the shortcut's program: the window of Quillmoor's settings.ini, Escape ends it; the screen saver runs from System32"
 
   echo mine >"$program_files/my notes.txt"
   quiet_uninstall
@@ -858,6 +874,201 @@ scenario_installer_again() {
   quiet_uninstall
   expect_uninstalled
   say "once the program has ended, the uninstaller removes everything"
+}
+
+# --- the installer against what stands in its way ---------------------------------
+
+# The state the installer and the uninstaller could change: every file of
+# drive C (but the temporary folders) with its size, inode and change time,
+# which any write moves on, and the uninstall key's values.
+installed_state() {
+  (cd "$WINEPREFIX/drive_c" && find . -path './users/*/Temp' -prune -o -printf '%p %s %i %C@\n' | sort)
+  wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' || true
+}
+
+expect_unchanged() {  # expect_unchanged WHAT: the state is the one saved in $work/state-before.txt
+  installed_state >"$work/state-after.txt"
+  diff "$work/state-before.txt" "$work/state-after.txt" >"$work/state.diff" ||
+    { head -20 "$work/state.diff"; fail "$1 changed something"; }
+}
+
+# The uninstaller in place (_?=), not as the copy of itself that returns at
+# once, so that its status is seen; its switch, if any, comes first. A
+# batch file passes the line as it stands: the folder after _?= is not
+# quoted. Started in the background (pid); wait_exit gives the status.
+start_uninstaller() {
+  printf '@"C:\\Program Files\\Chromaweave\\uninstall.exe" %s_?=C:\\Program Files\\Chromaweave\r\n@exit /b %%errorlevel%%\r\n' \
+    "${1:+$1 }" >"$run/uninstall.bat"
+  (cd "$run" && exec wine cmd /c uninstall.bat >>"$work/wine.log" 2>&1) &
+  pid=$!
+}
+
+start_installer() {  # the installer with the given switches, in the background (pid)
+  (cd "$run" && exec wine "$CW_WINDOWS_INSTALLER" "$@" >>"$work/wine.log" 2>&1) &
+  pid=$!
+}
+
+press_on() {  # press_on WINDOW KEY...: focuses WINDOW and sends it each key
+  local win=$1 key
+  shift
+  for key in "$@"; do
+    xdotool windowfocus "$win" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --window "$win" "$key" 2>/dev/null || true
+    sleep 0.5
+  done
+}
+
+# return_until WINDOW TITLE [OTHER]: Return on the installer's WINDOW, page
+# after page (the default button: I Agree, Install, Uninstall), until a
+# window titled TITLE (other than OTHER) shows; prints its id.
+return_until() {
+  local win=$1 title=$2 other=${3:-} found
+  for _ in 1 2 3 4 5 6; do
+    press_on "$win" Return
+    found=$(find_window "$title" 5 "$other") && { echo "$found"; return 0; }
+  done
+  return 1
+}
+
+expect_refused() {  # expect_refused WHAT: the run ended with 2 and changed nothing
+  [ "$exit_code" = 2 ] || fail "$1 ended with $exit_code, not 2"
+  expect_unchanged "$1"
+}
+
+# Answers a box with Cancel (Escape) and expects the run to end with 2,
+# having changed nothing; keeps a screenshot of the box as NAME.png. With
+# the installer's window given, that then shows why it stopped (kept as
+# NAME-page.png) until its Close.
+cancel_box() {
+  local box=$1 name=$2 what=$3 page=${4:-}
+  timeout 30 import -window "$box" "$work/$name.png" && keep "$work/$name.png"
+  for _ in 1 2 3 4 5; do
+    press_on "$box" Escape
+    sleep 0.5
+    xdotool getwindowname "$box" >/dev/null 2>&1 || break
+  done
+  if [ -n "$page" ]; then
+    sleep 1
+    timeout 30 import -window "$page" "$work/$name-page.png" && keep "$work/$name-page.png"
+    for _ in 1 2 3 4 5; do
+      press_on "$page" Return
+      sleep 0.5
+      kill -0 "$pid" 2>/dev/null || break
+    done
+  fi
+  wait_exit 60
+  expect_refused "$what, answered Cancel,"
+}
+
+# expect_refusals WHAT WHEN NAME: the installer and the uninstaller, silent
+# and with their windows, each refused with nothing changed: silent, status
+# 2; with windows, a message (screenshots NAME-installer.png and
+# NAME-uninstaller.png), then Cancel and 2. WHEN says when they stop:
+# "start", before any page (a running Chromaweave), or "pages", after the
+# installer's I Agree and Install and the uninstaller's Uninstall (a file
+# in use).
+expect_refusals() {
+  local what=$1 when=$2 name=$3 tool title win box
+  installed_state >"$work/state-before.txt"
+  for tool in installer uninstaller; do
+    if [ "$tool" = installer ]; then title='Chromaweave .* Setup.*'; else title='Chromaweave .* Uninstall.*'; fi
+    "start_$tool" /S
+    wait_exit 120
+    expect_refused "the silent $tool $what"
+    if [ "$tool" = uninstaller ]; then
+      quiet_uninstall
+      expect_unchanged "the uninstaller as Add/Remove Programs runs it $what"
+    fi
+    "start_$tool"
+    win=
+    if [ "$when" = pages ]; then
+      win=$(find_window "$title" 60) || fail "the $tool showed no window"
+      box=$(return_until "$win" "$title" "$win") || fail "the $tool said nothing $what"
+    else
+      box=$(find_window "$title" 60) || fail "the $tool said nothing $what"
+    fi
+    cancel_box "$box" "$name-$tool" "the $tool $what" "$win"
+  done
+  say "$what: the installer and the uninstaller, silent (status 2) or not (a message; Cancel, 2), changed nothing"
+}
+
+# With the screen saver's preview running from System32, as the screen saver
+# settings run it (a child window of theirs, in a process of its own):
+# neither the installer nor the uninstaller changes anything. Once the
+# preview has ended, the uninstaller removes everything.
+scenario_installer_running() {
+  local parent_pid hwnd saver_pid
+  installer /S
+  [ "$exit_code" = 0 ] || fail "the installer ended with $exit_code"
+  start_preview_parent
+  find_window "Preview parent" 30 >/dev/null || fail "no window titled Preview parent"
+  (cd "$run" && exec wine 'C:\windows\system32\chromaweave.scr' /p "$hwnd" >"$work/saver.log" 2>&1) &
+  saver_pid=$!
+  for _ in $(seq 1 120); do prefix_runs 'system32.chromaweave\.scr' && break; sleep 0.25; done
+  sleep 2
+  kill -0 "$saver_pid" 2>/dev/null || fail "the installed preview ended at once"
+
+  expect_refusals "while the preview runs" start preview-running
+
+  kill -0 "$saver_pid" 2>/dev/null || fail "the preview ended during the installers"
+  touch "$run/stop"
+  wait "$saver_pid" 2>/dev/null || true
+  wait "$parent_pid" 2>/dev/null || true
+  quiet_uninstall
+  expect_uninstalled
+  say "once the preview has ended, the uninstaller removes everything"
+}
+
+# The screen saver's file held open by another program (cw-hold-file.exe,
+# as a virus scanner or viewer may hold it): the installer and the
+# uninstaller say which file they cannot change, before changing anything.
+# Once it is free, the installer's windows end on the page that says what
+# was installed, with "Open the screen saver settings" chosen; choosing
+# "Run Chromaweave" too, Finish opens the screen saver settings and starts
+# the program as the Start menu does.
+scenario_installer_held() {
+  local holder_pid win
+  : "${CW_HOLD_FILE:?CW_HOLD_FILE names cw-hold-file.exe}"
+  installer /S
+  [ "$exit_code" = 0 ] || fail "the installer ended with $exit_code"
+  cp "$CW_HOLD_FILE" "$run/"
+  rm -f "$run/stop" "$work/holder.out"
+  (cd "$run" && exec wine "$(basename "$CW_HOLD_FILE")" 'C:\windows\system32\chromaweave.scr' stop 200 \
+    >"$work/holder.out" 2>>"$work/wine.log") &
+  holder_pid=$!
+  for _ in $(seq 1 240); do grep -q held "$work/holder.out" 2>/dev/null && break; sleep 0.25; done
+  grep -q held "$work/holder.out" || fail "cw-hold-file.exe could not hold chromaweave.scr"
+
+  expect_refusals "with chromaweave.scr held open" pages file-held
+
+  touch "$run/stop"
+  wait "$holder_pid" 2>/dev/null || true
+  # Wine names the processes each run makes, with their command lines.
+  (cd "$run" && WINEDEBUG=-all,+process exec wine "$CW_WINDOWS_INSTALLER" >"$work/process.log" 2>&1) &
+  pid=$!
+  win=$(find_window 'Chromaweave .* Setup.*' 60) || fail "the installer showed no window"
+  win=$(return_until "$win" 'Chromaweave .* Setup: Completed') ||
+    fail "the installer did not end on the page that says what was installed"
+  sleep 1
+  timeout 30 import -window "$win" "$work/installer-finish.png" && keep "$work/installer-finish.png"
+  press_on "$win" alt+r
+  press_on "$win" Return
+  wait_exit 60
+  [ "$exit_code" = 0 ] || fail "the installer ended with $exit_code"
+  grep -q 'CreateProcessInternalW .*control\.exe\\" desk\.cpl,,@screensaver' "$work/process.log" ||
+    fail "Finish opened no screen saver settings"
+  for _ in $(seq 1 120); do prefix_runs 'Program Files.Chromaweave.chromaweave\.exe' && break; sleep 0.25; done
+  (while prefix_runs 'Program Files.Chromaweave.chromaweave\.exe'; do sleep 0.25; done) &
+  pid=$!
+  win=$(find_window_sized Chromaweave 60 640 352) || fail "Finish with Run Chromaweave started no program"
+  keys_until_exit "$win" Escape
+  wait_exit 30
+  [ "$exit_code" = 0 ] || fail "Escape did not end the program Finish started"
+  expect_installed
+  say "installed with its windows: Finish opened the screen saver settings and ran Chromaweave"
+  quiet_uninstall
+  expect_uninstalled
 }
 
 # The hosts when what they stand on fails. chromaweave.scr /p loses its
@@ -957,10 +1168,129 @@ scenario_host_faults() {
   done
 }
 
+# chromaweave.scr /p refuses the windows no preview belongs in, saying why on
+# the debugger output (Wine's warn+debugstr channel) and ending with 1, and
+# draws into a 16000 by 16000 parent at no more than the monitor's size.
+scenario_preview_refused() {
+  local parent_pid hwnd kind size
+  for kind in desktop message-only; do
+    start_preview_parent "$kind"
+    WINEDEBUG=-all,warn+debugstr start_program scr /p "$hwnd"
+    expect_exit 1 30
+    grep -qE "OutputDebugStringA \"chromaweave: /p $hwnd [a-z' ]+: no preview" "$work/wine.log" ||
+      fail "/p $hwnd ($kind) did not say why on the debugger output: $(grep -i chromaweave "$work/wine.log" | head -3)"
+    xdotool search --onlyvisible --name '^Chromaweave$' >/dev/null 2>&1 &&
+      fail "/p $hwnd ($kind) left a window"
+    say "/p with a $kind window: $(grep -o 'chromaweave: /p [^"]*' "$work/wine.log" | head -1 | sed 's/\\n$//'), status 1"
+    touch "$run/stop"
+    wait "$parent_pid" 2>/dev/null || true
+  done
+
+  start_preview_parent huge
+  CHROMAWEAVE_TEST_CAPTURE=huge-capture.png CHROMAWEAVE_TEST_CAPTURE_STEP=10 \
+    start_program test /p "$hwnd"
+  expect_exit 0 60
+  [ -s "$run/huge-capture.png" ] || fail "no capture of the preview in the huge window"
+  size=$(convert "$run/huge-capture.png" -format '%wx%h' info:)
+  [ "$size" = "${screen_w}x$screen_h" ] ||
+    fail "the preview in a 16000x16000 window is drawn at $size, not at the monitor's ${screen_w}x$screen_h"
+  say "/p in a 16000x16000 window: drawn at $size"
+  touch "$run/stop"
+  wait "$parent_pid" 2>/dev/null || true
+}
+
+# The dialog with %APPDATA% as given ("-" unset), started through cmd, whose
+# status is the dialog's.
+start_dialog_with_appdata() {
+  local name
+  name=$(basename "$CW_WINDOWS_SCR")
+  cp "$CW_WINDOWS_SCR" "$run/$name"
+  if [ "$1" = - ]; then
+    (cd "$run" && exec wine cmd /c "set APPDATA=&& $name /c" >"$work/wine.log" 2>&1) &
+  else
+    (cd "$run" && exec wine cmd /c "set APPDATA=$1&& $name /c" >"$work/wine.log" 2>&1) &
+  fi
+  pid=$!
+}
+
+# OK in the dialog with nothing changed, where the settings cannot be saved:
+# the box says so and the dialog ends with 1, nothing is written. Where the
+# system does take the file (a long path Wine accepts), it is there and says
+# what the dialog showed. Before, each of these ended with 0 and said nothing.
+scenario_saves_refused() {
+  local roaming folder how appdata dialog box long
+  roaming=$(appdata_folder)
+  [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
+  folder=$roaming/Quillmoor
+  long=$(printf 'a%.0s' $(seq 1 240))
+  for how in read-only missing uncreatable quillmoor-a-file long-path; do
+    rm -rf "$folder"
+    appdata='C:\users\'"$(basename "$(dirname "$(dirname "$roaming")")")"'\AppData\Roaming'
+    case $how in
+      read-only)
+        chmod 555 "$roaming"
+        if [ "$(id -u)" = 0 ]; then
+          chattr +i "$roaming" || fail "chattr cannot make the AppData folder read-only here"
+          immutable=$roaming
+        fi
+        ;;
+      missing) appdata=- ;;
+      uncreatable) appdata='C:\no\such\folder' ;;
+      quillmoor-a-file) echo mine >"$folder" ;;
+      long-path)
+        mkdir -p "$WINEPREFIX/drive_c/$long"
+        appdata="C:\\$long"
+        ;;
+    esac
+    start_dialog_with_appdata "$appdata"
+    dialog=$(find_window "Chromaweave settings" 60) || fail "no settings dialog ($how)"
+    hold_keys "$dialog" Return
+    if box=$(find_window Error 15); then
+      sleep 0.5
+      xdotool windowfocus "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key --window "$box" Return
+      expect_exit 1
+      say "$how: the box said the settings cannot be saved, status 1"
+    else
+      wait_exit 10
+      [ "$how" = long-path ] || fail "$how: no message, status $exit_code"
+      [ "$exit_code" = 0 ] || fail "$how: no message, status $exit_code"
+      grep -q '^InternalAspect = ' "$WINEPREFIX/drive_c/$long/Quillmoor/settings.ini" ||
+        fail "$how: status 0 with no settings.ini"
+      say "$how: saved where Wine takes the long path, status 0"
+    fi
+    case $how in
+      read-only)
+        if [ -n "$immutable" ]; then chattr -i "$immutable" && immutable=; fi
+        chmod 755 "$roaming"
+        [ ! -e "$folder" ] || fail "read-only: something was made in the AppData folder"
+        ;;
+      quillmoor-a-file) [ "$(cat "$folder")" = mine ] || fail "the file named Quillmoor changed" ;;
+      uncreatable) [ ! -e "$WINEPREFIX/drive_c/no" ] || fail "uncreatable: a folder was made" ;;
+    esac
+    rm -rf "$folder"
+  done
+}
+
+# platform/files on Windows, by cw-files-check.exe: reads refuse devices, a
+# pipe and folders at once, saves replace a file whole and refuse read-only
+# files and folders.
+scenario_files() {
+  : "${CW_FILES_CHECK:?CW_FILES_CHECK names cw-files-check.exe}"
+  cp "$CW_FILES_CHECK" "$run/"
+  local status=0
+  (cd "$run" && timeout 120 wine "$(basename "$CW_FILES_CHECK")") >"$work/files.txt" 2>"$work/wine.log" ||
+    status=$?
+  sed 's/^/  /' "$work/files.txt"
+  [ "$status" = 0 ] || fail "cw-files-check.exe ended with $status"
+}
+
 case $scenario in
   window | window_width | toggle | display_failure | preferences | fidelity | clock | \
     screen_saver | saver_preview | saver_switches | saver_settings | host_faults | click_toggles | \
-    installer | installer_again)
+    preview_refused | saves_refused | files | \
+    installer | installer_again | installer_running | installer_held)
     "scenario_$scenario"
     ;;
   *) fail "no scenario $scenario" ;;

@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "designs.h"
 #include "font.h"
@@ -160,31 +161,36 @@ void put32le(std::vector<u8>& v, u32 x) {
 }  // namespace
 
 bool write_icons(const std::string& dir, const std::vector<Image>& images) {
-    // Every size of the desktops' hicolor theme up to 256, each drawn at its
-    // own size rather than scaled from the largest, so the small ones stay
-    // sharp. The ICO holds the four that Windows asks for.
-    const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-    const int ico_sizes[4] = {16, 32, 48, 256};
+    // Each size drawn at its own size rather than scaled from the largest,
+    // so the small ones stay sharp. The PNG files are every size of the
+    // desktops' hicolor theme up to 256; the ICO holds what Windows asks for
+    // at its display scales of 100 to 300 %: the small icon's 16, 20, 24, 32
+    // and 48, the large icon's 32, 40, 48, 64 and 96, and Explorer's views'
+    // 48, 128 and 256.
+    const int png_sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    const int ico_sizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
+    const int sizes[] = {16, 20, 22, 24, 32, 40, 48, 64, 96, 128, 256};
     std::vector<std::vector<u8>> pngs;
-    bool ok = true;
-    for (int s : sizes) {
-        pngs.push_back(encode_rgba(s, s, render_icon(s, images)));
-        const std::string name =
-            s == 256 ? "/chromaweave.png" : "/chromaweave-" + std::to_string(s) + ".png";
-        ok = write_file(dir + name, pngs.back()) && ok;
-    }
+    for (int s : sizes) pngs.push_back(encode_rgba(s, s, render_icon(s, images)));
     auto png_of = [&](int size) -> const std::vector<u8>& {
         std::size_t i = 0;
         while (sizes[i] != size) ++i;
         return pngs[i];
     };
+    bool ok = true;
+    for (int s : png_sizes) {
+        const std::string name =
+            s == 256 ? "/chromaweave.png" : "/chromaweave-" + std::to_string(s) + ".png";
+        ok = write_file(dir + name, png_of(s)) && ok;
+    }
     // ICO: a directory of PNG-compressed entries, which every Windows since
     // Vista and Wine read at all sizes.
+    constexpr int ico_count = static_cast<int>(std::size(ico_sizes));
     std::vector<u8> ico;
     put16(ico, 0);
     put16(ico, 1);
-    put16(ico, 4);
-    u32 offset = 6 + 16 * 4;
+    put16(ico, ico_count);
+    u32 offset = 6 + 16 * ico_count;
     for (int s : ico_sizes) {
         ico.push_back(static_cast<u8>(s == 256 ? 0 : s));
         ico.push_back(static_cast<u8>(s == 256 ? 0 : s));

@@ -1,6 +1,7 @@
 #include "tools/render/frame_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "art/catalogue.h"
@@ -76,29 +77,49 @@ FramePool::FramePool(const Program& main, const HeadlessOptions& options,
     : yuv_(yuv), rgb_(rgb), kind_(kind), width_(width), height_(height) {
     HeadlessOptions mine = options;
     mine.echo_message_boxes = false;
-    for (int i = 0; i < workers; ++i) {
-        workers_.push_back(std::make_unique<Worker>(main, mine));
-        Worker& w = *workers_.back();
-        // Each worker opens its display and decodes its atlas on its own thread.
-        w.thread = std::thread([this, &w] {
-            if (w.open(kind_, width_, height_)) {
-                work(w);
-                return;
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            failed_ = true;
-            frame_done_.notify_all();
-        });
+    try {
+        for (int i = 0; i < workers; ++i) {
+            workers_.push_back(std::make_unique<Worker>(main, mine));
+            Worker& w = *workers_.back();
+            // Each worker opens its display and decodes its atlas on its own thread.
+            w.thread = std::thread([this, &w] {
+                // The size is one the main display took: only memory is short.
+                const char* why = "out of memory";
+                try {
+                    if (w.open(kind_, width_, height_)) {
+                        work(w);
+                        return;
+                    }
+                } catch (const std::bad_alloc&) {
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!failed_) failure_ = why;
+                failed_ = true;
+                frame_done_.notify_all();
+            });
+        }
+    } catch (...) {
+        // The workers already started end before the failure goes on.
+        stop_workers();
+        throw;
     }
 }
 
-FramePool::~FramePool() {
+void FramePool::stop_workers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     work_ready_.notify_all();
-    for (auto& w : workers_) w->thread.join();
+    for (auto& w : workers_)
+        if (w->thread.joinable()) w->thread.join();
+}
+
+FramePool::~FramePool() { stop_workers(); }
+
+std::string FramePool::failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
 }
 
 long FramePool::submit(FrameSnapshot snapshot) {
@@ -134,6 +155,26 @@ void FramePool::release_before(long number) {
     released_ = std::max(released_, number);
 }
 
+void FramePool::draw(Worker& w, const FrameSnapshot& snapshot,
+                     std::unique_ptr<DrawnFrame>& drawn) {
+    if (!drawn) drawn = std::make_unique<DrawnFrame>();
+    w.apply(snapshot);
+    render_frame(w.program);
+    const FrameView frame = w.platform.back_buffer();
+    drawn->width = width_;
+    drawn->height = height_;
+    if (yuv_) {
+        drawn->yuv.resize(width_, height_);
+        convert_frame(frame, width_, height_, drawn->yuv.planes(), nullptr);
+    }
+    if (rgb_) {
+        drawn->rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch, width_,
+                        drawn->rgb.data() + static_cast<std::ptrdiff_t>(y) * width_);
+    }
+}
+
 void FramePool::work(Worker& w) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -147,22 +188,16 @@ void FramePool::work(Worker& w) {
             spare_.pop_back();
         }
         lock.unlock();
-        if (!drawn) drawn = std::make_unique<DrawnFrame>();
-
-        w.apply(job.snapshot);
-        render_frame(w.program);
-        const FrameView frame = w.platform.back_buffer();
-        drawn->width = width_;
-        drawn->height = height_;
-        if (yuv_) {
-            drawn->yuv.resize(width_, height_);
-            convert_frame(frame, width_, height_, drawn->yuv.planes(), nullptr);
-        }
-        if (rgb_) {
-            drawn->rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-            for (int y = 0; y < height_; ++y)
-                std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch, width_,
-                            drawn->rgb.data() + static_cast<std::ptrdiff_t>(y) * width_);
+        // Memory can run out in the middle of a frame (a huge size, many
+        // workers): the run ends with the reason instead of an abort.
+        try {
+            draw(w, job.snapshot, drawn);
+        } catch (const std::bad_alloc&) {
+            lock.lock();
+            if (!failed_) failure_ = "out of memory";
+            failed_ = true;
+            frame_done_.notify_all();
+            return;
         }
 
         lock.lock();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,8 +57,9 @@ public:
     long in_flight();
     bool ready(long number);
     // Waits for the picture; it stays until release_before() passes it.
-    // Null when a worker could not open its display.
+    // Null when a worker failed: failure() says why.
     const DrawnFrame* wait(long number);
+    std::string failure();
     void release_before(long number);
 
 private:
@@ -67,6 +69,8 @@ private:
     };
     struct Worker;
     void work(Worker& worker);
+    void draw(Worker& worker, const FrameSnapshot& snapshot, std::unique_ptr<DrawnFrame>& drawn);
+    void stop_workers();
 
     bool yuv_, rgb_;
     HeadlessPlatform::DisplayKind kind_;
@@ -82,6 +86,7 @@ private:
     long released_ = 0;
     bool stop_ = false;
     bool failed_ = false;
+    std::string failure_;
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 

@@ -2,10 +2,11 @@
 // virtual clock and no user, writing its frames as PNG files, a Y4M stream
 // or an MP4 or WebM video.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cerrno>
+#include <exception>
+#include <new>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -24,85 +25,50 @@
 #define cw_fileno fileno
 #endif
 
-#include "art/art.h"
 #include "art/catalogue.h"
 #include "chromaweave_version.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/soft/png_writer.h"
 #include "render/renderer.h"
 #include "shell/shell.h"
 #include "tools/render/frame_pool.h"
+#include "tools/render/output_file.h"
+#include "tools/render/outputs.h"
 #include "tools/render/render_options.h"
 #include "tools/render/video_encoder.h"
 #include "tools/render/y4m_writer.h"
 
 using cw::render_tool::FramePool;
+using cw::render_tool::Outputs;
 using cw::render_tool::RenderOptions;
-using cw::render_tool::Yuv420Picture;
 
 namespace {
 
-std::string number(float value) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc{} ? std::string(buf, end) : "0";
-}
-
-void write_trace_line(std::FILE* file, long step, cw::Program& p) {
-    std::string line = "{\"step\":" + std::to_string(step) +
-                       ",\"elapsed_ms\":" + std::to_string(p.shell.elapsed_ms) + ",\"layers\":[";
-    bool first = true;
-    p.art.layer_list.for_each([&](const cw::ArtLayer& layer) {
-        if (!first) line += ',';
-        first = false;
-        line += "{\"image\":" + std::to_string(layer.image) +
-                ",\"remaining\":" + std::to_string(layer.remaining) +
-                ",\"lifetime\":" + std::to_string(layer.lifetime) +
-                ",\"blend_mode\":" + std::to_string(layer.blend_mode) +
-                ",\"peak\":" + std::to_string(layer.peak) +
-                ",\"centre_x\":" + number(layer.centre_x) +
-                ",\"centre_y\":" + number(layer.centre_y) + "}";
-    });
-    line += "]}\n";
-    std::fputs(line.c_str(), file);
-}
-
-// A PNG goes to a temporary name first, so no half-written picture is left
-// under the asked-for name.
-bool write_png_whole(const std::string& path, const cw::FrameView& frame) {
-    const std::string temporary = path + ".part";
-    if (!cw::write_png_rgb(temporary, frame)) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    return !ec;
-}
-
+// Counted over the steps whose frames are asked for (from --from on): the
+// steps before run without drawing, far too fast to watch.
 class Progress {
 public:
-    Progress(long total, bool enabled) : total_(total), enabled_(enabled) {}
+    Progress(long first, long last, bool enabled) : first_(first), last_(last), enabled_(enabled) {}
     void update(long step) {
-        if (!enabled_) return;
-        const int percent = static_cast<int>(step * 100 / total_);
-        if (percent == shown_ && step != total_) return;
+        if (!enabled_ || step < first_) return;
+        const long done = step - first_ + 1, total = last_ - first_ + 1;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent == shown_ && step != last_) return;
         shown_ = percent;
         char bar[41];
         const int filled = percent * 40 / 100;
         for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
         bar[40] = '\0';
-        std::fprintf(stderr, "\r[%s] %3d%%  step %ld of %ld", bar, percent, step, total_);
-        if (step == total_) std::fputc('\n', stderr);
+        std::fprintf(stderr, "\r[%s] %3d%%  step %ld of %ld", bar, percent, step, last_);
+        if (step == last_) std::fputc('\n', stderr);
         std::fflush(stderr);
     }
     void finish() {
         if (enabled_ && shown_ >= 0 && shown_ < 100) std::fputc('\n', stderr);
+        shown_ = 100;
     }
 
 private:
-    long total_;
+    long first_, last_;
     bool enabled_;
     int shown_ = -1;
 };
@@ -117,135 +83,86 @@ std::uint64_t fresh_seed() {
     return ((high << 32) | low) ^ (now * 0x9E3779B97F4A7C15ull);
 }
 
-bool folder_exists_for(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    return folder.empty() || std::filesystem::is_directory(folder, ec);
-}
-
 int hardware_threads() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-// Everything a written frame goes to, in the order of the steps.
-class Outputs {
+// The headless platform as chromaweave-render runs it: the same command
+// gives the same frames whoever runs it, so settings.ini is the file
+// --settings names or the current folder's, never a per-user one.
+class RenderPlatform final : public cw::HeadlessPlatform {
 public:
-    Outputs(const RenderOptions& o, std::FILE* y4m_file, int rate_num, int rate_den,
-            cw::BandPool* pool)
-        : o_(o),
-          y4m_(y4m_file, rate_num, rate_den, pool),
-          y4m_file_(y4m_file),
-          pool_(pool),
-          rate_num_(rate_num),
-          rate_den_(rate_den) {}
-
-    bool wants_yuv() const { return y4m_file_ != nullptr || !o_.video_path.empty(); }
-    bool wants_rgb() const { return !o_.out_pattern.empty(); }
-
-    // The step's frame: its pixels (for PNG) and, when already converted,
-    // its 4:2:0 picture.
-    bool write(long step, const cw::FrameView& frame, const Yuv420Picture* converted) {
-        if (!o_.out_pattern.empty()) {
-            const std::string path = cw::render_tool::frame_path(o_.out_pattern, step);
-            if (!write_png_whole(path, frame)) {
-                std::fprintf(stderr, "chromaweave-render: cannot write %s\n", path.c_str());
-                return false;
-            }
-        }
-        if (!wants_yuv()) return true;
-        if (converted == nullptr) {
-            scratch_.resize(frame.width, frame.height);
-            cw::render_tool::convert_frame(frame, frame.width, frame.height, scratch_.planes(),
-                                           pool_);
-            converted = &scratch_;
-        }
-        if (y4m_file_ != nullptr && !y4m_.write(*converted)) {
-            std::fprintf(stderr, "chromaweave-render: cannot write the Y4M stream\n");
-            return false;
-        }
-        if (!o_.video_path.empty()) {
-            if (!encoder_) {
-                cw::render_tool::VideoSettings settings;
-                settings.path = o_.video_path;
-                settings.codec = o_.codec;
-                settings.quality = o_.quality;
-                settings.width = converted->width;
-                settings.height = converted->height;
-                settings.rate_num = rate_num_;
-                settings.rate_den = rate_den_;
-                std::string error;
-                encoder_ = cw::render_tool::VideoEncoder::open(settings, error);
-                if (!encoder_) {
-                    std::fprintf(stderr, "chromaweave-render: %s\n", error.c_str());
-                    return false;
-                }
-            }
-            if (!encoder_->write(*converted)) {
-                std::fprintf(stderr, "chromaweave-render: cannot encode %s\n",
-                             o_.video_path.c_str());
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool finish() {
-        if (!encoder_) return true;
-        const bool ok = encoder_->finish();
-        if (!ok)
-            std::fprintf(stderr, "chromaweave-render: cannot finish %s\n", o_.video_path.c_str());
-        encoder_.reset();
-        return ok;
+    RenderPlatform(cw::HeadlessOptions options, std::string settings)
+        : HeadlessPlatform(std::move(options)), settings_(std::move(settings)) {}
+    bool file_read_all(const std::string& path, std::vector<std::uint8_t>& out,
+                       std::size_t max_size) override {
+        if (!settings_.empty() && path == "settings.ini")
+            return HeadlessPlatform::file_read_all(settings_, out, max_size);
+        return HeadlessPlatform::file_read_all(path, out, max_size);
     }
 
 private:
-    const RenderOptions& o_;
-    cw::render_tool::Y4mWriter y4m_;
-    std::FILE* y4m_file_;
-    cw::BandPool* pool_;
-    int rate_num_, rate_den_;
-    Yuv420Picture scratch_;
-    std::unique_ptr<cw::render_tool::VideoEncoder> encoder_;
+    std::string settings_;
 };
+
+void say(const std::string& line) { std::fprintf(stderr, "chromaweave-render: %s\n", line.c_str()); }
+
+// The settings file the run reads: --settings (which must be there), else
+// ./settings.ini when there is one. False with `error` set.
+bool settings_file(const RenderOptions& o, std::string& path, std::string& error) {
+    std::error_code ec;
+    if (o.settings_path.empty()) {
+        path = std::filesystem::is_regular_file("settings.ini", ec) ? "settings.ini" : "";
+        return true;
+    }
+    path = o.settings_path;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "--settings: cannot read " + path + ": " + cw::render_tool::system_reason(errno);
+        return false;
+    }
+    std::fclose(file);
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "--settings: " + path + " is not a file";
+        return false;
+    }
+    return true;
+}
+
+int render(const std::vector<std::string>& args);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::fputs(cw::render_tool::kUsage, stderr);
-        return 2;
-    }
+namespace {
+
+int render(const std::vector<std::string>& args) {
     std::string error;
     auto parsed = cw::render_tool::parse_options(args, error);
     if (!parsed) {
-        std::fprintf(stderr, "chromaweave-render: %s\n", error.c_str());
+        say(error);
         return 2;
     }
     RenderOptions& o = *parsed;
     if (o.help) {
         std::fputs(cw::render_tool::kUsage, stdout);
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (o.version) {
         std::printf("chromaweave-render %s\n", CW_VERSION);
-        return 0;
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!o.video_path.empty() && !cw::render_tool::VideoEncoder::available()) {
         cw::render_tool::VideoEncoder::open({}, error);
-        std::fprintf(stderr, "chromaweave-render: %s\n", error.c_str());
+        say(error);
         return 2;
     }
-    for (const std::string* path : {&o.out_pattern, &o.video_path}) {
-        const std::string name = path == &o.out_pattern && !path->empty()
-                                     ? cw::render_tool::frame_path(*path, 1)
-                                     : *path;
-        if (!name.empty() && !folder_exists_for(name)) {
-            std::fprintf(stderr, "chromaweave-render: no such folder for --out: %s\n",
-                         std::filesystem::path(name).parent_path().string().c_str());
-            return 2;
-        }
+    cw::render_tool::install_output_guards();
+    std::string settings;
+    if (!settings_file(o, settings, error) ||
+        !cw::render_tool::check_outputs(o, settings, error)) {
+        say(error);
+        return 2;
     }
     if (!o.seed_given) {
         o.seed = fresh_seed();
@@ -259,7 +176,9 @@ int main(int argc, char** argv) {
     options.desktop_width = o.desktop_width;
     options.desktop_height = o.desktop_height;
     options.random_seed = o.seed;
-    cw::HeadlessPlatform platform(options);
+    // No per-user folder: neither its settings nor a folder made there.
+    options.user_data_root = std::string();
+    RenderPlatform platform(options, o.settings_path);
     cw::Program program(&platform);
     if (o.size_width > 0) {
         program.host.fullscreen_width = o.size_width;
@@ -269,34 +188,26 @@ int main(int argc, char** argv) {
     int status = 0;
     cw::ProgramRun run(program);
     run.start();
+    // It writes what it is asked for and nothing else: no preferences.
+    program.shell.save_prefs_on_exit = 0;
     // The settings are read: --fps decides the loop's frame skipping, and
     // with it how many steps a picture is.
     if (o.fps == cw::render_tool::Fps::thirty) program.shell.frame_skip = 1;
     if (o.fps == cw::render_tool::Fps::sixty) program.shell.frame_skip = 0;
     const bool frame_skip = program.shell.frame_skip != 0;
     if (!cw::render_tool::settle_options(o, frame_skip, error)) {
-        std::fprintf(stderr, "chromaweave-render: %s\n", error.c_str());
+        say(error);
         return 2;
     }
-
-    // Every output is opened before the first step, so a bad path costs
-    // nothing and leaves nothing behind.
-    std::FILE* y4m_file = nullptr;
-    if (!o.y4m_path.empty()) {
-        y4m_file = o.y4m_path == "-" ? stdout : std::fopen(o.y4m_path.c_str(), "wb");
-        if (!y4m_file) {
-            std::fprintf(stderr, "chromaweave-render: cannot write %s: %s\n", o.y4m_path.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-    }
-    std::FILE* trace_file = nullptr;
-    if (!o.trace_path.empty()) {
-        trace_file = o.trace_path == "-" ? stdout : std::fopen(o.trace_path.c_str(), "w");
-        if (!trace_file) {
-            std::fprintf(stderr, "chromaweave-render: cannot write %s: %s\n", o.trace_path.c_str(),
-                         std::strerror(errno));
-            if (y4m_file && y4m_file != stdout) std::fclose(y4m_file);
+    int width = 0, height = 0;
+    cw::render_tool::frame_size(program, width, height);
+    if (!o.video_path.empty() && width > 0) {
+        const std::string problem = cw::render_tool::size_problem(o.codec, width, height);
+        if (!problem.empty()) {
+            const auto even = [](int side) { return std::to_string(side + side % 2); };
+            say(std::string(o.size_width > 0 ? "--size " : "the frames (from the settings) are ") +
+                std::to_string(width) + "x" + std::to_string(height) + ": " + problem + " (" +
+                even(width) + "x" + even(height) + " would do)");
             return 2;
         }
     }
@@ -310,9 +221,17 @@ int main(int argc, char** argv) {
     const int jobs = o.jobs > 0 ? o.jobs : several_frames ? std::min(hardware_threads(), most) : 1;
     // One thread draws: the conversion is shared out instead.
     std::unique_ptr<cw::BandPool> converters;
-    if (jobs == 1 && (y4m_file || !o.video_path.empty()))
+    if (jobs == 1 && (!o.y4m_path.empty() || !o.video_path.empty()))
         converters = std::make_unique<cw::BandPool>(std::min(hardware_threads(), 4));
-    Outputs outputs(o, y4m_file, rate_num, rate_den, converters.get());
+    // Every output is opened before the first step, so a bad path or a
+    // refused encoder costs nothing and leaves nothing behind.
+    std::unique_ptr<Outputs> opened = Outputs::open(o, width, height, rate_num, rate_den,
+                                                    converters.get(), error);
+    if (!opened) {
+        say(error);
+        return 2;
+    }
+    Outputs& outputs = *opened;
 
     // Frames to write, in order: the step and the picture it shows (its
     // number in the pool; -1 for the display's black before any picture).
@@ -347,7 +266,7 @@ int main(int argc, char** argv) {
             } else {
                 const cw::render_tool::DrawnFrame* drawn = pool->wait(next.picture);
                 if (!drawn) {
-                    std::fprintf(stderr, "chromaweave-render: a frame worker has no display\n");
+                    say(pool->failure());
                     write_failed = true;
                     return;
                 }
@@ -360,7 +279,9 @@ int main(int argc, char** argv) {
     };
 
     const long first_shown = std::max(1L, o.from);
-    Progress progress(o.steps, !o.quiet && cw_isatty(cw_fileno(stderr)) != 0 && y4m_file != stdout);
+    Progress progress(first_shown, o.steps,
+                      !o.quiet && cw_isatty(cw_fileno(stderr)) != 0 &&
+                          !outputs.to_standard_output());
     for (step = 1; step <= o.steps; ++step) {
         const cw::StepResult result = run.step();
         // A display that could not be opened stopped the step where it failed.
@@ -368,7 +289,10 @@ int main(int argc, char** argv) {
             status = result.exit_code;
             break;
         }
-        if (trace_file && step >= first_shown) write_trace_line(trace_file, step, program);
+        if (step >= first_shown && !outputs.trace(step, program)) {
+            write_failed = true;
+            break;
+        }
         if (cw::render_tool::frame_wanted(o, step)) {
             if (jobs == 1) {
                 write_failed = !outputs.write(step, platform.back_buffer(), nullptr);
@@ -384,7 +308,7 @@ int main(int argc, char** argv) {
         progress.update(step);
         if (result.ended) break;
     }
-    if (status == 0) {
+    if (status == 0 && !write_failed) {
         write_pending(true);
         pool.reset();
         progress.finish();
@@ -394,13 +318,29 @@ int main(int argc, char** argv) {
     if (status == 0) status = finished;
     pool.reset();
     progress.finish();
-    if (!outputs.finish()) write_failed = true;
-
-    if (trace_file && trace_file != stdout) std::fclose(trace_file);
-    if (y4m_file) {
-        if (std::fflush(y4m_file) != 0) write_failed = true;
-        if (y4m_file != stdout) std::fclose(y4m_file);
-    }
+    // Only a run that ended well gives its files their names; otherwise
+    // they are dropped and the user's earlier files stay as they were.
     if (write_failed) return 1;
-    return status;
+    if (status != 0) return status;
+    return outputs.finish() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(cw::render_tool::kUsage, stderr);
+        return 2;
+    }
+    // Memory can run out anywhere in a big render; the run then ends with
+    // one line and status 1, its outputs dropped, never with an abort.
+    try {
+        return render(args);
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+    } catch (const std::exception& e) {
+        say(e.what());
+    }
+    return 1;
 }

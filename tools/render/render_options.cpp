@@ -14,7 +14,9 @@ namespace cw::render_tool {
 const char* const kUsage =
     "usage: chromaweave-render [options]\n"
     "Runs Chromaweave on a virtual display with a virtual clock and writes its frames.\n"
-    "It reads settings.ini from the current folder, like the program; --size needs none.\n"
+    "It reads settings.ini from the current folder (or the file --settings names),\n"
+    "never a per-user one, so that a command gives the same frames whoever runs\n"
+    "it; --size needs none.\n"
     "\n"
     "What to run:\n"
     "  --size WxH        the full screen at this size (the desktop too), whatever\n"
@@ -26,17 +28,19 @@ const char* const kUsage =
     "                    frame rate of the video (default native: 31.25 frames a\n"
     "                    second, or 62.5 with FrameSkip = 0). 30 and 60 re-time the\n"
     "                    art: each step's picture becomes a frame of 1/30 or 1/60 s,\n"
-    "                    so the art plays 4 % slower at 30 and 4 % faster at 60\n"
+    "                    so the art plays 4 % slower at both: 60 steps of the\n"
+    "                    art to a second of video instead of 62.5\n"
     "  --seed N          seed of the art's random generator; by default a random\n"
     "                    one, printed on standard error so the run can be repeated\n"
     "  --from STEP       write no frame before this step: the steps before it run\n"
     "                    without drawing, so pieces of one long video can be made\n"
     "                    side by side (same --seed, consecutive --from and --steps)\n"
+    "  --settings FILE   read this settings file instead of ./settings.ini\n"
     "  --desktop WxH     size of the virtual desktop (default 1920x1080); without\n"
     "                    --size the frames are the window's client area, or the\n"
     "                    full-screen size, as settings.ini says\n"
     "\n"
-    "What to write (nothing is drawn that nothing writes):\n"
+    "What to write (at least one; nothing is drawn that nothing writes):\n"
     "  --out FILE        chosen by the extension:\n"
     "                      NAME.mp4   H.264 (FFmpeg's libx264)\n"
     "                      NAME.webm  VP9 (libvpx), or AV1 with --codec av1\n"
@@ -51,10 +55,18 @@ const char* const kUsage =
     "  --quality Q       the encoder's constant quality (CRF): lower is better and\n"
     "                    bigger; default 20 for h264 (0-51), 31 for vp9 and 35 for\n"
     "                    av1 (0-63)\n"
+    "  --encoder-threads N\n"
+    "                    the video encoder's threads (default 0: its own choice\n"
+    "                    from the cores); give each of several pieces run side\n"
+    "                    by side its share\n"
     "  --every K         write the frame of every K-th step\n"
     "  --at S1,S2,...    write the frames of these steps\n"
     "  --trace FILE      one JSON line per step from --from on: step, elapsed_ms\n"
-    "                    and the live layers\n"
+    "                    and the live layers (- for standard output)\n"
+    "Each output is a file of its own, at most one on standard output. A file is\n"
+    "written under a temporary name beside it and takes its name only when the\n"
+    "run ends well: a failed or interrupted run leaves the earlier file as it was.\n"
+    "H.264 takes even sides only: an odd --size for it is refused.\n"
     "\n"
     "  --jobs N          frames drawn at once on as many threads (default: the\n"
     "                    cores, at most 8, or 2 into an MP4 or WebM file, when\n"
@@ -64,8 +76,10 @@ const char* const kUsage =
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
-    "With no argument it prints this text on standard error and ends with status 2.\n"
-    "Status 1: the display could not be opened or a file could not be written.\n";
+    "Status 2: no argument (this text on standard error), a bad one, or an output\n"
+    "that cannot be made; nothing is run and nothing is written.\n"
+    "Status 1: the display could not be opened, a file could not be written, or\n"
+    "memory ran out; the outputs are left as they were before the run.\n";
 
 namespace {
 
@@ -145,8 +159,9 @@ bool video_container(const std::string& ext, std::string& default_codec) {
 std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
                                            std::string& error) {
     RenderOptions o;
-    bool steps_given = false, quality_given = false;
+    bool steps_given = false, quality_given = false, threads_given = false;
     std::string quality_text;
+    std::vector<std::string> given;  // the options with a value, each once
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
@@ -154,6 +169,12 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
                 error = arg + " needs a value";
                 return false;
             }
+            // A second one would silently take the place of the first.
+            if (std::find(given.begin(), given.end(), arg) != given.end()) {
+                error = arg + " is given twice";
+                return false;
+            }
+            given.push_back(arg);
             out = args[++i];
             return true;
         };
@@ -232,17 +253,39 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             const std::string ext = extension(v);
             std::string codec;
             if (v == "-" || ext == "y4m") {
+                if (!o.y4m_path.empty()) {
+                    error = "--out " + v + " and --y4m " + o.y4m_path + ": one Y4M stream at a time";
+                    return std::nullopt;
+                }
                 o.y4m_path = v;
+                o.y4m_from_out = true;
             } else if (ext == "png") {
                 o.out_pattern = v;
             } else if (video_container(ext, codec)) {
                 o.video_path = v;
+                o.container = ext == "m4v" ? "mp4" : ext;
             } else {
                 error = "--out: name a .mp4, .webm, .mkv, .y4m or .png file, not " + v;
                 return std::nullopt;
             }
         } else if (arg == "--y4m") {
-            if (!value(o.y4m_path)) return std::nullopt;
+            if (!value(v)) return std::nullopt;
+            if (!o.y4m_path.empty()) {
+                error = "--out " + o.y4m_path + " and --y4m " + v + ": one Y4M stream at a time";
+                return std::nullopt;
+            }
+            o.y4m_path = v;
+        } else if (arg == "--settings") {
+            if (!value(o.settings_path)) return std::nullopt;
+            if (o.settings_path.empty()) {
+                error = "--settings needs a file name";
+                return std::nullopt;
+            }
+        } else if (arg == "--encoder-threads") {
+            long threads = 0;
+            if (!whole(threads, 0, 64, "a whole number from 0 to 64")) return std::nullopt;
+            o.encoder_threads = static_cast<int>(threads);
+            threads_given = true;
         } else if (arg == "--codec") {
             if (!value(v)) return std::nullopt;
             if (v != "h264" && v != "vp9" && v != "av1") {
@@ -294,8 +337,8 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
             error = "--codec: a WebM file holds vp9 or av1, not h264";
             return std::nullopt;
         }
-    } else if (!o.codec.empty() || quality_given) {
-        error = "--codec and --quality are for a .mp4, .webm or .mkv --out";
+    } else if (!o.codec.empty() || quality_given || threads_given) {
+        error = "--codec and --quality, like --encoder-threads, are for a .mp4, .webm or .mkv --out";
         return std::nullopt;
     }
     if (quality_given) {
@@ -313,6 +356,10 @@ std::optional<RenderOptions> parse_options(const std::vector<std::string>& args,
     const bool sink = !o.out_pattern.empty() || video;
     if (frames_asked && !sink) {
         error = "--every and --at need --out or --y4m to write the frames to";
+        return std::nullopt;
+    }
+    if (!sink && o.trace_path.empty()) {
+        error = "nothing to write: give --out, --y4m or --trace (see --help)";
         return std::nullopt;
     }
     if (!o.out_pattern.empty() && !frames_asked) {
@@ -351,6 +398,14 @@ bool settle_options(RenderOptions& o, bool frame_skip, std::string& error) {
                 std::to_string(o.steps);
         return false;
     }
+    const bool frames = !o.out_pattern.empty() || video;
+    if (frames && first_written_step(o) > o.steps) {
+        error = "no frame to write: none of the steps from " + std::to_string(o.from) + " to " +
+                std::to_string(o.steps) + " is one that --every or --at chooses" +
+                (o.every > 1 ? " (a frame every " + std::to_string(o.every) + " steps)" : "") +
+                ": give more --steps or --seconds";
+        return false;
+    }
     if (!o.out_pattern.empty() && o.every > 0) {
         std::size_t pos = 0, len = 0;
         std::string ignored;
@@ -385,6 +440,17 @@ bool frame_wanted(const RenderOptions& options, long step) {
     return std::binary_search(options.at.begin(), options.at.end(), step);
 }
 
+long first_written_step(const RenderOptions& options) {
+    long first = options.steps + 1;
+    if (options.every > 0) {
+        const long from = std::max(1L, options.from);
+        first = std::min(first, (from + options.every - 1) / options.every * options.every);
+    }
+    const auto at = std::lower_bound(options.at.begin(), options.at.end(), options.from);
+    if (at != options.at.end()) first = std::min(first, *at);
+    return first;
+}
+
 bool picture_needed(const RenderOptions& options, long step, bool frame_skip) {
     return frame_wanted(options, step) || (frame_skip && frame_wanted(options, step + 1));
 }
@@ -393,10 +459,10 @@ std::string frame_path(const std::string& pattern, long step) {
     std::size_t pos = 0, len = 0;
     std::string error;
     if (!find_placeholder(pattern, pos, len, error)) return pattern;
-    int width = 0;
-    if (len > 3) width = std::stoi(pattern.substr(pos + 2, len - 3));
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%0*ld", width, step);
+    std::size_t width = 0;
+    if (len > 3) width = static_cast<std::size_t>(std::stoi(pattern.substr(pos + 2, len - 3)));
+    std::string digits = std::to_string(step);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     return pattern.substr(0, pos) + digits + pattern.substr(pos + len);
 }
 

@@ -20,10 +20,14 @@ struct RenderOptions {
     std::vector<long> at;     // steps whose frames are written, ascending
     std::string out_pattern;  // PNG name, with %d (or %0Nd) for the step
     std::string y4m_path;     // "-" for standard output
+    bool y4m_from_out = false;  // named by --out, not --y4m
     std::string video_path;   // MP4 or WebM through FFmpeg's libraries
+    std::string container;    // mp4, mov, webm or mkv, from the video's extension
     std::string codec;        // h264, vp9 or av1; from the video's extension when empty
     int quality = -1;         // the video encoder's CRF; -1 the codec's default
+    int encoder_threads = 0;  // the video encoder's threads; 0 its own choice
     std::string trace_path;
+    std::string settings_path;  // --settings: this file instead of ./settings.ini
     int desktop_width = 1920;
     int desktop_height = 1080;
     int size_width = 0, size_height = 0;  // --size: the full screen at this size
@@ -51,6 +55,8 @@ void frame_rate(const RenderOptions& options, bool frame_skip, int& num, int& de
 
 // True when the step's frame is asked for.
 bool frame_wanted(const RenderOptions& options, long step);
+// The first step from --from on whose frame is asked for; past --steps when none.
+long first_written_step(const RenderOptions& options);
 // True when a rendering step's picture is written: its own step's frame, or
 // with frame skipping the next step's, which shows the same picture.
 bool picture_needed(const RenderOptions& options, long step, bool frame_skip);

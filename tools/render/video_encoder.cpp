@@ -29,6 +29,18 @@ int default_quality(const std::string& codec) {
 
 int max_quality(const std::string& codec) { return codec == "h264" ? 51 : 63; }
 
+std::string size_problem(const std::string& codec, int width, int height) {
+    if (codec == "h264" && (width % 2 != 0 || height % 2 != 0))
+        return "H.264 takes frames with even sides only";
+    return {};
+}
+
+const char* av1_encoder(int width, int height) {
+    // SVT-AV1's own limits: 64 to 16384 wide, 64 to 8704 high.
+    const bool svt = width >= 64 && width <= 16384 && height >= 64 && height <= 8704;
+    return svt ? "libsvtav1" : "libaom-av1";
+}
+
 #if !defined(CW_HAVE_FFMPEG)
 
 bool VideoEncoder::available() { return false; }
@@ -73,7 +85,7 @@ namespace {
     X(avformat, avformat_new_stream)            \
     X(avformat, avformat_write_header)          \
     X(avformat, avformat_free_context)          \
-    X(avformat, avio_open)                      \
+    X(avformat, avio_open2)                     \
     X(avformat, avio_closep)                    \
     X(avformat, av_interleaved_write_frame)     \
     X(avformat, av_write_trailer)
@@ -121,14 +133,18 @@ public:
     ~FfmpegEncoder() override { close(); }
 
     bool start(const VideoSettings& s, std::string& error) {
-        int rc = avformat_alloc_output_context2(&format_, nullptr, nullptr, s.path.c_str());
+        // The muxer is chosen by the container, and the file is named with
+        // the file protocol and an absolute path: a name such as
+        // "tcp:host:port" or "pipe:1" is a file name here, never an address.
+        const std::string url = "file:" + s.path;
+        int rc = avformat_alloc_output_context2(&format_, nullptr, muxer(s.container), url.c_str());
         if (rc < 0 || format_ == nullptr) {
-            error = "cannot make a video file of " + s.path + ": " + av_message(rc);
+            error = "cannot make a video file of " + s.name + ": " + av_message(rc);
             return false;
         }
         const AVCodec* codec = nullptr;
         std::string name;
-        for (const char* candidate : encoders(s.codec)) {
+        for (const char* candidate : encoders(s.codec, s.width, s.height)) {
             codec = avcodec_find_encoder_by_name(candidate);
             if (codec != nullptr) {
                 name = candidate;
@@ -150,7 +166,9 @@ public:
         context_->time_base = AVRational{s.rate_den, s.rate_num};
         context_->framerate = AVRational{s.rate_num, s.rate_den};
         context_->pix_fmt = AV_PIX_FMT_YUV420P;
-        context_->thread_count = 0;  // the encoder's own choice from the cores, as ffmpeg(1) asks
+        // 0: the encoder's own choice from the cores, as ffmpeg(1) asks; pieces
+        // made side by side share the cores out instead.
+        context_->thread_count = s.threads;
         // What the pictures are: BT.601 studio range, chroma centred in its block.
         context_->color_range = AVCOL_RANGE_MPEG;
         context_->colorspace = AVCOL_SPC_SMPTE170M;
@@ -165,6 +183,10 @@ public:
         av_dict_set_int(&options, "crf", quality, 0);
         if (name == "libx264") {
             av_dict_set(&options, "preset", "medium", 0);
+            // A forced key frame is an IDR: the frames before it refer to
+            // nothing after it, so the tail below can be cut off.
+            av_dict_set(&options, "forced-idr", "1", 0);
+            seamless_tail_ = true;
         } else if (name == "libvpx-vp9") {
             context_->bit_rate = 0;  // constant quality
             av_dict_set(&options, "row-mt", "1", 0);
@@ -172,6 +194,10 @@ public:
             av_dict_set(&options, "cpu-used", "4", 0);
         } else if (name == "libsvtav1") {
             av_dict_set(&options, "preset", "8", 0);
+            // SVT-AV1 takes its threads from its own parameters.
+            if (s.threads > 0)
+                av_dict_set(&options, "svtav1-params", ("lp=" + std::to_string(s.threads)).c_str(),
+                            0);
         } else if (name == "libaom-av1") {
             av_dict_set(&options, "cpu-used", "6", 0);
             av_dict_set(&options, "row-mt", "1", 0);
@@ -190,15 +216,25 @@ public:
         }
         stream_->time_base = context_->time_base;
         stream_->avg_frame_rate = context_->framerate;
-        rc = avio_open(&format_->pb, s.path.c_str(), AVIO_FLAG_WRITE);
+        // Local files only, for the muxer's own reopening too (an MP4's index
+        // moved to the front is copied through a second handle).
+        AVDictionary* io_options = nullptr;
+        av_dict_set(&io_options, "protocol_whitelist", "file", 0);
+        rc = avio_open2(&format_->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io_options);
+        av_dict_free(&io_options);
         if (rc < 0) {
-            error = "cannot write " + s.path + ": " + av_message(rc);
+            error = "cannot write " + s.name + ": " + av_message(rc);
             return false;
         }
-        created_ = s.path;
-        rc = avformat_write_header(format_, nullptr);
+        AVDictionary* muxer_options = nullptr;
+        av_dict_set(&muxer_options, "protocol_whitelist", "file", 0);
+        // A web page plays an MP4 as it arrives only with its index first.
+        if (s.container == "mp4" || s.container == "mov")
+            av_dict_set(&muxer_options, "movflags", "+faststart", 0);
+        rc = avformat_write_header(format_, &muxer_options);
+        av_dict_free(&muxer_options);
         if (rc < 0) {
-            error = "cannot write " + s.path + ": " + av_message(rc);
+            error = "cannot write " + s.name + ": " + av_message(rc);
             return false;
         }
         header_written_ = true;
@@ -224,9 +260,15 @@ public:
     }
 
     bool write(const Yuv420Picture& picture) override {
-        if (picture.width != context_->width || picture.height != context_->height) return false;
+        if (picture.width != context_->width || picture.height != context_->height) {
+            fail("a frame of another size");
+            return false;
+        }
         // The encoder may still hold the last frame's buffer.
-        if (av_frame_make_writable(frame_) < 0) return false;
+        if (const int rc = av_frame_make_writable(frame_); rc < 0) {
+            fail(av_message(rc));
+            return false;
+        }
         const int cw = (picture.width + 1) / 2, ch = (picture.height + 1) / 2;
         const std::uint8_t* src = picture.bytes.data();
         copy_plane(src, picture.width, picture.height, 0);
@@ -235,28 +277,66 @@ public:
         src += static_cast<std::ptrdiff_t>(cw) * ch;
         copy_plane(src, cw, ch, 2);
         frame_->pts = next_pts_++;
+        frame_->pict_type = AV_PICTURE_TYPE_NONE;
         return send(frame_);
     }
 
     bool finish() override {
-        bool ok = !failed_ && send(nullptr);
+        bool ok = error_.empty();
+        // At the end of a stream x264 gives the last second a few dB less
+        // than it gets in the middle of one (its look-ahead has nothing to
+        // look at), which shows where pieces of one video are joined. A tail
+        // of copies of the last frame, starting with a key frame, gives the
+        // real frames the middle-of-stream treatment; its packets are dropped.
+        if (ok && seamless_tail_ && next_pts_ > 0) {
+            frames_kept_ = next_pts_;
+            for (int i = 0; ok && i < kTailFrames; ++i) {
+                frame_->pts = next_pts_++;
+                frame_->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+                ok = send(frame_);
+            }
+        }
+        ok = ok && send(nullptr);
         if (header_written_) {
-            ok = av_write_trailer(format_) >= 0 && ok;
+            const int rc = av_write_trailer(format_);
+            if (rc < 0) fail(av_message(rc));
+            ok = rc >= 0 && ok;
             header_written_ = false;
         }
-        if (format_ != nullptr && format_->pb != nullptr) ok = avio_closep(&format_->pb) >= 0 && ok;
+        if (format_ != nullptr && format_->pb != nullptr) {
+            // A write the buffer held back may only fail here.
+            if (format_->pb->error < 0) fail(av_message(format_->pb->error));
+            const int rc = avio_closep(&format_->pb);
+            if (rc < 0) fail(av_message(rc));
+            ok = rc >= 0 && ok;
+        }
         close();
-        return ok;
+        return ok && error_.empty();
     }
 
     std::string name() const override { return name_; }
+    std::string error() const override { return error_; }
 
 private:
-    static std::vector<const char*> encoders(const std::string& codec) {
+    static const char* muxer(const std::string& container) {
+        if (container == "webm") return "webm";
+        if (container == "mkv") return "matroska";
+        if (container == "mov") return "mov";
+        return "mp4";
+    }
+
+    static std::vector<const char*> encoders(const std::string& codec, int width, int height) {
         if (codec == "vp9") return {"libvpx-vp9"};
-        // SVT-AV1 is many times faster than libaom at the same quality.
-        if (codec == "av1") return {"libsvtav1", "libaom-av1"};
+        if (codec == "av1") {
+            const char* first = av1_encoder(width, height);
+            if (std::strcmp(first, "libsvtav1") == 0) return {"libsvtav1", "libaom-av1"};
+            return {"libaom-av1"};
+        }
         return {"libx264"};
+    }
+
+    void fail(const std::string& why) {
+        if (error_.empty()) error_ = why;
     }
 
     void copy_plane(const std::uint8_t* src, int width, int height, int plane) {
@@ -267,21 +347,28 @@ private:
     }
 
     bool send(AVFrame* frame) {
-        if (avcodec_send_frame(context_, frame) < 0) {
-            failed_ = true;
+        if (const int rc = avcodec_send_frame(context_, frame); rc < 0) {
+            fail(av_message(rc));
             return false;
         }
         for (;;) {
             const int rc = avcodec_receive_packet(context_, packet_);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) {
-                failed_ = true;
+                fail(av_message(rc));
                 return false;
             }
+            if (frames_kept_ >= 0 && packet_->pts >= frames_kept_) continue;  // the tail
             av_packet_rescale_ts(packet_, context_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
-            if (av_interleaved_write_frame(format_, packet_) < 0) {
-                failed_ = true;
+            const int written = av_interleaved_write_frame(format_, packet_);
+            // The file's own reason (a full disk) rather than the muxer's.
+            if (format_->pb != nullptr && format_->pb->error < 0) {
+                fail(av_message(format_->pb->error));
+                return false;
+            }
+            if (written < 0) {
+                fail(av_message(written));
                 return false;
             }
         }
@@ -305,11 +392,13 @@ private:
     AVPacket* packet_ = nullptr;
     std::int64_t next_pts_ = 0;
     bool header_written_ = false;
-    bool failed_ = false;
+    // x264's look-ahead is 40 frames at its medium preset, and up to three
+    // B-frames wait for the next reference: 60 cover both.
+    static constexpr int kTailFrames = 60;
+    bool seamless_tail_ = false;
+    std::int64_t frames_kept_ = -1;  // >= 0 while the tail is sent: packets from it on go
+    std::string error_;
     std::string name_;
-
-public:
-    std::string created_;  // the file start() made, to remove when it then failed
 };
 
 }  // namespace
@@ -326,12 +415,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const VideoSettings& settings,
     // SVT-AV1 writes its banner straight to standard error unless told not to.
     setenv("SVT_LOG", "1", 0);
     auto encoder = std::make_unique<FfmpegEncoder>();
-    if (!encoder->start(settings, error)) {
-        const std::string made = encoder->created_;
-        encoder.reset();
-        if (!made.empty()) std::remove(made.c_str());
-        return nullptr;
-    }
+    if (!encoder->start(settings, error)) return nullptr;
     return encoder;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/render/y4m_writer.h"
 
+#include <cstdio>
+
 namespace cw::render_tool {
 
 void Yuv420Picture::resize(int w, int h) {
@@ -18,15 +20,20 @@ Yuv420Planes Yuv420Picture::planes() {
     return Yuv420Planes{y, y + luma, y + luma + chroma, width, (width + 1) / 2};
 }
 
-Y4mWriter::Y4mWriter(std::FILE* file, int rate_num, int rate_den, BandPool* pool)
+Y4mWriter::Y4mWriter(OutputFile& file, int rate_num, int rate_den, BandPool* pool)
     : file_(file), rate_num_(rate_num), rate_den_(rate_den), pool_(pool) {}
 
 bool Y4mWriter::header(int width, int height) {
     if (width_ != 0) return true;
     width_ = width;
     height_ = height;
-    return std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C420jpeg\n", width_, height_,
-                        rate_num_, rate_den_) >= 0;
+    // C420jpeg: chroma centred in its block; XCOLORRANGE: studio range,
+    // which ffmpeg(1) reads and passes on to what it encodes.
+    char line[128];
+    const int size = std::snprintf(line, sizeof line,
+                                   "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n",
+                                   width_, height_, rate_num_, rate_den_);
+    return size > 0 && file_.write(line, static_cast<std::size_t>(size));
 }
 
 bool Y4mWriter::write(const FrameView& frame) {
@@ -39,9 +46,7 @@ bool Y4mWriter::write(const FrameView& frame) {
 bool Y4mWriter::write(const Yuv420Picture& picture) {
     if (!header(picture.width, picture.height)) return false;
     if (picture.width != width_ || picture.height != height_) return false;
-    if (std::fputs("FRAME\n", file_) < 0) return false;
-    return std::fwrite(picture.bytes.data(), 1, picture.bytes.size(), file_) ==
-           picture.bytes.size();
+    return file_.write("FRAME\n", 6) && file_.write(picture.bytes.data(), picture.bytes.size());
 }
 
 }  // namespace cw::render_tool

@@ -1,5 +1,5 @@
-// A Y4M video stream (4:2:0, BT.601 studio range) of 32-bit frames, for any
-// video tool that reads it.
+// A Y4M video stream (4:2:0, BT.601 studio range, which its header says) of
+// 32-bit frames, for any video tool that reads it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/soft/frame_view.h"
+#include "tools/render/output_file.h"
 #include "tools/render/yuv420.h"
 
 namespace cw::render_tool {
@@ -24,7 +25,10 @@ class Y4mWriter {
 public:
     // `file` stays owned by the caller. The frame rate is rate_num / rate_den.
     // The conversion is shared out over `pool` when there is one.
-    Y4mWriter(std::FILE* file, int rate_num, int rate_den, BandPool* pool = nullptr);
+    Y4mWriter(OutputFile& file, int rate_num, int rate_den, BandPool* pool = nullptr);
+    // Writes the header for frames of this size now; the first frame
+    // written does it otherwise.
+    bool begin(int width, int height) { return header(width, height); }
     // Writes one frame; the first fixes the stream's size, later frames of
     // another size are cropped or padded with black to it.
     bool write(const FrameView& frame);
@@ -33,7 +37,7 @@ public:
 
 private:
     bool header(int width, int height);
-    std::FILE* file_;
+    OutputFile& file_;
     int rate_num_, rate_den_;
     BandPool* pool_;
     int width_ = 0, height_ = 0;

@@ -2,14 +2,18 @@
 // its hack: host_window WIDTH HEIGHT creates a black window of that size,
 // prints its id (0x...) and then reads commands from standard input, one a
 // line: "resize W H" resizes the window; the end of the input ends it.
+// host_window WIDTH HEIGHT input-only makes an InputOnly window instead, one
+// that takes no drawing.
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: host_window WIDTH HEIGHT\n");
+    const bool input_only = argc == 4 && std::strcmp(argv[3], "input-only") == 0;
+    if (argc != 3 && !input_only) {
+        std::fprintf(stderr, "usage: host_window WIDTH HEIGHT [input-only]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -20,9 +24,13 @@ int main(int argc, char** argv) {
     const int screen = DefaultScreen(display);
     const unsigned width = static_cast<unsigned>(std::atoi(argv[1]));
     const unsigned height = static_cast<unsigned>(std::atoi(argv[2]));
+    XSetWindowAttributes none{};
     const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0,
-                            BlackPixel(display, screen), BlackPixel(display, screen));
+        input_only ? XCreateWindow(display, RootWindow(display, screen), 10, 10, width, height, 0,
+                                   0, InputOnly, CopyFromParent, 0, &none)
+                   : XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width,
+                                         height, 0, BlackPixel(display, screen),
+                                         BlackPixel(display, screen));
     XStoreName(display, window, "host_window");
     XMapWindow(display, window);
     XSync(display, False);

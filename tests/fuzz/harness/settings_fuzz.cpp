@@ -57,8 +57,8 @@ std::vector<Entry> entries_of(const Program& p) {
         return std::string(reinterpret_cast<const char*>(doc.text.data()) + s.offset, s.length);
     };
     std::vector<Entry> out;
-    out.reserve(doc.entries.size());
-    for (const cw::IniEntry& e : doc.entries)
+    out.reserve(doc.lines.size());
+    for (const cw::IniEntry& e : cw::ini_entries(doc))
         out.push_back({e.kind, text(e.key), e.kind == IniEntryKind::pair ? text(e.value) : ""});
     return out;
 }

@@ -76,6 +76,11 @@ check(platform/soft "${files}" "${no_core}|${window_systems}|GL/|GLES|\"platform
 file(GLOB_RECURSE files ${ROOT}/platform/gl/*)
 check(platform/gl "${files}" "${no_core}|${window_systems}|\"platform/(win32|desktop|headless|web)/")
 
+# Plain files: the system's file calls (POSIX or Win32), no window system,
+# no graphics, nothing of a backend.
+file(GLOB_RECURSE files ${ROOT}/platform/files/*)
+check(platform/files "${files}" "${no_core}|SDL[^\"/>]*\\.h|X11/|emscripten|GL/|GLES|\"platform/(win32|desktop|headless|web|gl|soft)/")
+
 # `others` = the alternation of `names` without `name`.
 function(others_than name names out)
   set(list ${names})

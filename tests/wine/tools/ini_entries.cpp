@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ini_entries: cannot read %s\n", argv[1]);
         return 1;
     }
-    for (const cw::IniEntry& entry : doc.entries) {
+    for (const cw::IniEntry& entry : cw::ini_entries(doc)) {
         const std::string key = escaped(doc, entry.key);
         switch (entry.kind) {
             case cw::IniEntryKind::comment:

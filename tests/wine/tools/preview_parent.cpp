@@ -1,17 +1,21 @@
 // cw-preview-parent.exe: the window a screen saver's preview is drawn into,
 // as the desktop's settings make it, for the Wine tests.
 //
-//   cw-preview-parent.exe STOP_FILE [SECONDS]
+//   cw-preview-parent.exe STOP_FILE [SECONDS [KIND]]
 //
 // Shows a 152 by 112 window without a frame at 100,100 titled "Preview
 // parent", writes its handle as a decimal number and a line end to standard
 // output, and destroys it once STOP_FILE exists (or after SECONDS, 120 by
-// default), then ends with 0.
+// default), then ends with 0. KIND gives the handle of another window
+// instead, for the preview to refuse or to cap: "desktop" the desktop
+// window, "message-only" a message-only window of its own, "huge" a
+// 16000 by 16000 window.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -54,12 +58,18 @@ int main(int argc, char** argv) {
     window_class.lpszClassName = "CwPreviewParent";
     RegisterClassA(&window_class);
     // The preview's child window clips nothing of ours: we draw nothing.
-    HWND hwnd = CreateWindowExA(0, "CwPreviewParent", "Preview parent",
-                                WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 152, 112,
-                                nullptr, nullptr, window_class.hInstance, nullptr);
+    const char* kind = argc > 3 ? argv[3] : "window";
+    const bool huge = std::strcmp(kind, "huge") == 0;
+    const bool message_only = std::strcmp(kind, "message-only") == 0;
+    HWND hwnd = CreateWindowExA(
+        0, "CwPreviewParent", "Preview parent",
+        message_only ? 0 : WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, huge ? 0 : 100, huge ? 0 : 100,
+        huge ? 16000 : 152, huge ? 16000 : 112, message_only ? HWND_MESSAGE : nullptr, nullptr,
+        window_class.hInstance, nullptr);
     if (hwnd == nullptr) return 1;
     SetTimer(hwnd, kPollTimer, 100, nullptr);
-    std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(hwnd)));
+    const HWND given = std::strcmp(kind, "desktop") == 0 ? GetDesktopWindow() : hwnd;
+    std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(given)));
     std::fflush(stdout);
 
     MSG msg;
