@@ -2,8 +2,9 @@
 // file that has a vector path: SSE2 wherever the compiler may assume it (all
 // of x86-64), so that path needs no run-time check; AVX2 only as a
 // per-function target of GCC and Clang on x86, used where the processor has
-// it. Elsewhere (WebAssembly, other processors) only the portable paths are
-// built.
+// it. In WebAssembly built with SIMD, Emscripten gives SSE2's intrinsics as
+// SIMD128, and the SSE2 paths are those. Elsewhere (other processors) only
+// the portable paths are built.
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64)

@@ -1,6 +1,7 @@
 // settings.ini is read once at start-up into the variables of the parts that
 // use the values (config/settings_table.cpp lists them): the one in the
-// current folder, else the one in the per-user folder. preferences.ini is written at exit, and holds nothing.
+// current folder, else the one in the per-user folder, whole, never the two
+// mixed. preferences.ini is written at exit, and holds nothing.
 #include "config/settings.h"
 
 #include <cstddef>
@@ -70,15 +71,26 @@ std::string user_settings_path(Program& p) {
     return folder + p.platform->path_separator() + kSettingsFile;
 }
 
-void load_settings(Program& p) {
-    // A started program's current folder is often not its own (the desktop
-    // menu starts it in the home folder, a screen saver in the system
-    // folder): without a settings.ini there, the per-user one is read.
+std::string open_settings(Program& p) {
+    // A started program's current folder is often not its own (a screen
+    // saver's is the system folder's, the desktop menu's the home folder):
+    // without a settings.ini there to read, the per-user one is read. A copy
+    // started in its own folder with a settings.ini beside it keeps to that.
     ini_open(p, kSettingsFile);
-    if (!p.config.ini.active) {
-        const std::string user_settings = user_settings_path(p);
-        if (!user_settings.empty()) ini_open(p, user_settings);
-    }
+    if (p.config.ini.active) return kSettingsFile;
+    const std::string user_settings = user_settings_path(p);
+    if (!user_settings.empty()) ini_open(p, user_settings);
+    return user_settings;
+}
+
+std::string settings_path(Program& p) {
+    std::string path = open_settings(p);
+    ini_close(p);
+    return path;
+}
+
+void load_settings(Program& p) {
+    open_settings(p);
     ini_put_ahead(p, p.host.settings_lines);
 
     for (const Setting& s : settings_table()) {

@@ -1,6 +1,7 @@
 // Display geometry, opening, presenting, toggling and closing.
 #include "shell/display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,12 +61,31 @@ bool open_window(Program& p) {
     return true;
 }
 
+bool open_fullscreen_mode(Program& p) {
+    const DisplayState& d = p.display;
+    return p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
+                                               kFullscreenBitsPerPixel, kProgramTitle,
+                                               d.vsync_mode, d.refresh_rate);
+}
+
+// The desktop's own mode in place of the one asked for; false when that is
+// what was asked for already, or the desktop has no usable size.
+bool fall_back_to_desktop_mode(DisplayState& d) {
+    if (d.desktop_width <= 0 || d.desktop_height <= 0) return false;
+    if (d.fullscreen_width == d.desktop_width && d.fullscreen_height == d.desktop_height &&
+        d.refresh_rate == 0)
+        return false;
+    d.fullscreen_width = d.desktop_width;
+    d.fullscreen_height = d.desktop_height;
+    d.refresh_rate = 0;
+    return true;
+}
+
 bool open_fullscreen(Program& p) {
     DisplayState& d = p.display;
     close_display(p);
-    if (!p.platform->display_open_fullscreen(d.fullscreen_width, d.fullscreen_height,
-                                             kFullscreenBitsPerPixel, kProgramTitle, d.vsync_mode,
-                                             d.refresh_rate))
+    if (!open_fullscreen_mode(p) &&
+        !(p.host.fullscreen_falls_back && fall_back_to_desktop_mode(d) && open_fullscreen_mode(p)))
         return fail_display(p);
     // Black on every buffer of the flip chain before the first frame, so no
     // stale video memory flashes up.
@@ -105,9 +125,38 @@ void compute_display_geometry(Program& p) {
     d.view_height = round_to_int32(static_cast<double>(view_height));
 }
 
+std::int32_t fitted_window_width(std::int32_t width, std::int32_t height, float aspect) {
+    if (width <= 0 || height <= 0 || !std::isfinite(aspect) || aspect <= 0.0f) return 0;
+    auto rows = [&](std::int32_t w) {
+        return std::round(static_cast<double>(w) / static_cast<double>(aspect));
+    };
+    // From the widest the height allows, stepping down past the rounding:
+    // a few steps at most.
+    const double widest = (static_cast<double>(height) + 0.5) * static_cast<double>(aspect);
+    auto w = static_cast<std::int32_t>(std::min(static_cast<double>(width), std::floor(widest)));
+    while (w > 0 && rows(w) > height) --w;
+    if (w <= 0 || rows(w) < 1.0) return 0;
+    return w;
+}
+
+std::int32_t window_width_for(const Program& p) {
+    const DisplayState& d = p.display;
+    const HostOptions& host = p.host;
+    if (host.window_width > 0 && host.window_height > 0) return host.window_width;
+    if (host.window_room_width <= 0 || host.window_room_height <= 0) return d.window_width;
+    const std::int32_t asked = d.window_width_setting;
+    // A room of no size (a hidden page) keeps the settings' window; a width
+    // of 0 or less stays what it is, and is refused.
+    const std::int32_t fitted =
+        fitted_window_width(host.window_room_width, host.window_room_height, d.internal_aspect);
+    if (fitted <= 0 || asked <= 0) return asked;
+    return host.window_fills_room ? fitted : std::min(asked, fitted);
+}
+
 bool open_display(Program& p) {
     DisplayState& d = p.display;
     compute_display_geometry(p);
+    d.window_width = window_width_for(p);
     // A window width of 0 or less has no client area; the height follows it
     // to 0 rather than going negative, and the platform refuses the display.
     if (p.host.window_width > 0 && p.host.window_height > 0) {

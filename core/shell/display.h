@@ -1,6 +1,8 @@
 // Display geometry, opening, presenting, toggling and closing.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/program.h"
 
 namespace cw {
@@ -11,6 +13,14 @@ inline constexpr const char* kDisplayErrorText = "Can't initialize display.";
 
 void examine_desktops(Program& p);
 void compute_display_geometry(Program& p);
+// The largest window width whose height (width / aspect in double
+// precision, rounded half away from zero) lets the window fit `width` x
+// `height`; 0 when none of at least one pixel fits or the aspect is not a
+// positive finite number.
+std::int32_t fitted_window_width(std::int32_t width, std::int32_t height, float aspect);
+// The window's client width the next opening gives: the settings', or what
+// the host's room makes of it (HostOptions), from the geometry as computed.
+std::int32_t window_width_for(const Program& p);
 // Opens what `windowed` selects; on failure shows the message box, ends the
 // program (display_failed, exit_code 1) and answers false.
 bool open_display(Program& p);

@@ -27,6 +27,13 @@ struct HostOptions {
     // (InternalAspect), with black bars as in the full screen, instead of
     // taking the window's; the window's own shape stands for the screen's.
     bool keep_picture_shape = false;
+    // > 0 (both): the room a window may take, in pixels (a browser page's
+    // viewport): the window is the largest of the picture's shape that fits
+    // there, or the settings' Windowwidth where that is smaller and
+    // `window_fills_room` is off. A window larger than its room would only
+    // be shrunk to fit it.
+    std::int32_t window_room_width = 0, window_room_height = 0;
+    bool window_fills_room = false;
     // A click or Alt+Return switches between window and full screen.
     bool toggle = true;
     // The program reads the keyboard, the buttons and the pointer; without
@@ -35,6 +42,10 @@ struct HostOptions {
     // Any key, any button, or the pointer moving more than this many pixels
     // from where it was first seen ends the program with status 0; 0 is off.
     std::int32_t end_on_input_slack = 0;
+    // A full-screen mode the display refuses gives way to the desktop's own
+    // (its size, at the display's default refresh rate) before the display
+    // counts as failed: a screen saver has nobody to ask for another size.
+    bool fullscreen_falls_back = false;
     // The program ends with status 0 when its full screen loses the
     // activation (another window came in front), as a screen saver does:
     // without the focus it would read no input, and so never see the user.
@@ -56,6 +67,7 @@ inline HostOptions screen_saver_host(std::int32_t slack) {
     host.toggle = false;
     host.end_on_input_slack = slack;
     host.end_on_focus_loss = true;
+    host.fullscreen_falls_back = true;
     return host;
 }
 

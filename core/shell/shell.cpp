@@ -120,7 +120,34 @@ void ProgramRun::request(HostRequest request) {
         case HostRequest::reopen_display:
             s.reopen_requested = 1;
             break;
+        case HostRequest::desktop_changed: {
+            DisplayState& d = p_.display;
+            const DisplayState before = d;
+            examine_desktops(p_);
+            if (d.fullscreen_follows_desktop) {
+                d.fullscreen_width = d.desktop_width;
+                d.fullscreen_height = d.desktop_height;
+            }
+            compute_display_geometry(p_);
+            // The letterbox follows the new shape at the next rendered frame
+            // by itself; only a new mode size needs the display afresh.
+            const bool full_screen_moved = d.fullscreen_width != before.fullscreen_width ||
+                                           d.fullscreen_height != before.fullscreen_height;
+            const bool window_moved = d.internal_aspect != before.internal_aspect ||
+                                      window_width_for(p_) != d.window_width;
+            if (s.display_request != -1 && (s.windowed != 0 ? window_moved : full_screen_moved))
+                s.reopen_requested = 1;
+            break;
+        }
     }
+}
+
+void ProgramRun::set_window_room(std::int32_t width, std::int32_t height) {
+    ShellState& s = p_.shell;
+    p_.host.window_room_width = width;
+    p_.host.window_room_height = height;
+    if (s.display_request != -1 && s.windowed != 0 && window_width_for(p_) != p_.display.window_width)
+        s.reopen_requested = 1;
 }
 
 std::int32_t ProgramRun::wait_ms() const { return next_step_wait_ms(p_); }
@@ -167,10 +194,12 @@ void initialise_program(Program& p) {
 
     // Only the width decides: a width with no height asks the platform for
     // a mode of height 0, which it refuses, and that is reported.
+    d.fullscreen_follows_desktop = d.fullscreen_width == 0;
     if (d.fullscreen_width == 0) {
         d.fullscreen_width = d.desktop_width;
         d.fullscreen_height = d.desktop_height;
     }
+    d.window_width_setting = d.window_width;
 
     preset_vertices(p.render.vertex_pool_large);
     preset_vertices(p.render.vertex_pool_small);

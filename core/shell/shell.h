@@ -29,6 +29,10 @@ enum class HostRequest {
     // The display lost what it drew with (a lost WebGL context): the next
     // step opens it afresh, unless it opens one anyway.
     reopen_display,
+    // The desktop changed its size (a screen turned): it is measured again,
+    // a full screen of the desktop's size takes the new one, and the next
+    // step opens the display afresh where its size or shape changed.
+    desktop_changed,
 };
 
 // One run of the program, as every host drives it: start() once, step()
@@ -48,6 +52,10 @@ public:
     StepResult step();
     // Asks for `request`, acted on by the next step.
     void request(HostRequest request);
+    // The room a window may take is now `width` x `height` (HostOptions);
+    // an open window that would be another size is opened afresh at the
+    // next step.
+    void set_window_room(std::int32_t width, std::int32_t height);
     // Milliseconds until the next step's slot comes, from the same rule that
     // paces the step; 0 when it has come. A host whose system runs the loop
     // (a browser's) calls step() once this is 0 or nearly so.

@@ -41,6 +41,12 @@ struct DisplayState {
     std::int32_t window_height;
     std::int32_t vsync_mode;
     std::int32_t refresh_rate;
+    // Windowwidth as the settings give it; window_width is what the open
+    // window has, which a host's room may make smaller (HostOptions).
+    std::int32_t window_width_setting;
+    // Fullscreenwidth was 0: the full screen is the desktop's size, and
+    // follows it when the host says the desktop changed.
+    bool fullscreen_follows_desktop;
 };
 
 }  // namespace cw

@@ -9,6 +9,8 @@
 // Any other value, or none, leaves the choice to the renderer.
 #pragma once
 
+#include "platform/gl/cpu_rasteriser.h"
+
 namespace cw::desktop {
 
 enum class DevicePreference { automatic, gl, software };
@@ -16,9 +18,6 @@ enum class DevicePreference { automatic, gl, software };
 // The preference a value of CHROMAWEAVE_DEVICE names (null when unset).
 DevicePreference device_preference(const char* value);
 
-// Whether GL_RENDERER names a rasteriser that runs on the CPU (Mesa's
-// llvmpipe, softpipe and swrast, and the systems' own software renderers).
-// An unknown or missing name counts as hardware.
-bool is_cpu_rasteriser(const char* renderer);
+using gl::is_cpu_rasteriser;
 
 }  // namespace cw::desktop

@@ -734,8 +734,9 @@ void GlDevice::draw_primitive(std::uint32_t primitive, std::uint32_t fvf,
         draw_triangle(pipe, variant, vertices[i], vertices[i + 1], vertices[i + 2]);
 }
 
-// The texel taps of each covered column and row of a quad, as the software
-// device computes them.
+// The texel taps of each covered column and row of a piece of a quad, as the
+// software device computes them. The piece is at most the texture size
+// limit on each side (draw_as_rectangle cuts it so).
 void GlDevice::upload_taps(const Pipeline& pipe, const RectangleTexels& map,
                            const PixelRect& pixels) {
     const int columns = pixels.x1 - pixels.x0, rows = pixels.y1 - pixels.y0;
@@ -775,14 +776,12 @@ bool GlDevice::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
     if (textured_) {
         map = rectangle_texels(v, rect, *pipe.surface, pipe);
         variant = (variant & ~kVariantClamped) | kVariantTabled;
-        upload_taps(pipe, map, rect.pixels);
     }
     const bool linear = map.linear;
     const ShaderProgram* program = use(variant | (linear ? kVariantFiltered : 0u));
     if (program == nullptr) return true;
     const GlApi& gl = gl_;
     set_pipeline_uniforms(pipe, *program);
-    gl.glUniform2i(program->first_pixel, px0, py0);
     const std::uint32_t diffuse = v[0].diffuse;
     gl.glUniform4f(program->diffuse, static_cast<float>((diffuse >> 16) & 0xFF),
                    static_cast<float>((diffuse >> 8) & 0xFF), static_cast<float>(diffuse & 0xFF),
@@ -792,10 +791,22 @@ bool GlDevice::draw_as_rectangle(const Pipeline& pipe, unsigned variant, const C
                    0.0f, static_cast<float>(map.u.length));
     gl.glUniform4f(program->plane_v, static_cast<float>(map.v.base), 0.0f,
                    static_cast<float>(map.v.span), static_cast<float>(map.v.length));
-    const auto l = static_cast<float>(px0), r = static_cast<float>(px1);
-    const auto t = static_cast<float>(py0), bt = static_cast<float>(py1);
-    const float positions[12] = {l, t, r, t, l, bt, r, t, r, bt, l, bt};
-    submit(positions, 6);
+    // The table of taps is a texture: a quad wider or taller than the
+    // texture size limit (a display wider than the limit) is drawn in
+    // pieces, each with its own table. The taps of a column do not depend on
+    // the piece it falls in, so the pieces join without a seam.
+    const int piece = textured_ ? std::max(max_texture_size_, 1) : std::max(px1 - px0, py1 - py0);
+    for (int y = py0; y < py1; y += piece) {
+        for (int x = px0; x < px1; x += piece) {
+            const PixelRect part{x, y, std::min(x + piece, px1), std::min(y + piece, py1)};
+            if (textured_) upload_taps(pipe, map, part);
+            gl.glUniform2i(program->first_pixel, part.x0, part.y0);
+            const auto l = static_cast<float>(part.x0), r = static_cast<float>(part.x1);
+            const auto t = static_cast<float>(part.y0), bt = static_cast<float>(part.y1);
+            const float positions[12] = {l, t, r, t, l, bt, r, t, r, bt, l, bt};
+            submit(positions, 6);
+        }
+    }
     return true;
 }
 

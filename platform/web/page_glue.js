@@ -1,7 +1,8 @@
 // The page's side of the web platform (web_platform.h): the canvas and the
-// stage, the keys, the pointer and the buttons, full screen, the message
-// line, settings.ini and the preferences. Emscripten puts it ahead of the
-// program's own code in chromaweave.js.
+// stage, the keys, the pointer and the buttons, full screen, the page's
+// lines of text, settings.ini and the preferences, and the loading of the
+// program itself. Emscripten puts it ahead of the program's own code in the
+// program's .js, after its `var Module`.
 var CW = {
   stage: null,            // the element that goes full screen; the canvas lives in it
   canvas: null,
@@ -14,7 +15,12 @@ var CW = {
   wantFullscreen: false,  // the program's display is the full screen
   leftFullscreen: false,  // ...and the user left it with the browser's own means
   settingsFile: null,     // settings.ini beside the page, as fetched before the start
-  codes: null,            // KeyboardEvent.code -> scan code, from the program's table
+  codes: {},              // KeyboardEvent.code -> scan code, from the program's table
+  running: false,         // between the program's start and its end
+  taken: {},              // scan codes whose keys the page keeps from the browser
+  takenWithAlt: {},       // ...and those it keeps with Alt held
+  geometryChangedAt: 0,   // performance.now() of the last resize, rotation or ratio change
+  renderer: null,         // WebGL's renderer, once asked
 
   // The keys for the program: held, or pressed since it last asked.
   readKeys: function (into) {
@@ -24,10 +30,21 @@ var CW = {
 
   dpr: function () { return window.devicePixelRatio || 1; },
 
-  start: function (codes) {
-    CW.codes = codes;
+  // Whether the page keeps a key press from the browser: only while the
+  // program runs, only the keys it acts on, and never with Ctrl or Meta, so
+  // that the browser's own shortcuts (reload, zoom, find, back, full screen)
+  // stay the browser's.
+  takes: function (e) {
+    if (!CW.running || e.ctrlKey || e.metaKey) return false;
+    var dik = CW.codes[e.code];
+    if (!dik) return false;
+    return e.altKey ? !!CW.takenWithAlt[dik] : !!CW.taken[dik];
+  },
+
+  start: function () {
     CW.stage = document.getElementById('stage') || document.body;
     CW.message = document.getElementById('message');
+    CW.running = true;
     var key = function (down) {
       return function (e) {
         // In full screen, Escape belongs to the browser: it leaves the full
@@ -37,13 +54,12 @@ var CW = {
           return;
         }
         var dik = CW.codes[e.code];
-        if (dik) {
+        if (dik && CW.running) {
           CW.keys[dik] = down ? 0x80 : 0;
           // A press shorter than a step still reaches the program once.
           if (down) CW.struck[dik] = 0x80;
-          // Keys are the program's; the page scrolls nowhere and has no menu.
-          e.preventDefault();
         }
+        if (CW.takes(e)) e.preventDefault();
       };
     };
     window.addEventListener('keydown', key(true));
@@ -56,7 +72,17 @@ var CW = {
     window.addEventListener('pointerdown', function (e) {
       where(e);
       var b = button(e);
-      if (b) { CW.down[b] = true; CW.pressed[b] = true; }
+      if (!b || !CW.running) return;
+      // The program is in full screen, but the browser would not give the
+      // page its full screen without a gesture (a page that starts in full
+      // screen): this click is that gesture, and the picture stays in full
+      // screen rather than toggling to the window.
+      if (b === 1 && CW.wantFullscreen && !document.fullscreenElement && CW.canvas) {
+        CW.requestFullscreen();
+        return;
+      }
+      CW.down[b] = true;
+      CW.pressed[b] = true;
     });
     window.addEventListener('pointerup', function (e) {
       where(e);
@@ -64,18 +90,66 @@ var CW = {
       if (b) CW.down[b] = false;
     });
     window.addEventListener('pointercancel', function () { CW.down[1] = CW.down[2] = false; });
-    window.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    window.addEventListener('contextmenu', function (e) { if (CW.running) e.preventDefault(); });
     document.addEventListener('fullscreenchange', function () {
       if (!document.fullscreenElement && CW.wantFullscreen) CW.leftFullscreen = true;
-      CW.fit();
+      if (document.fullscreenElement) CW.hintDone();
+      CW.geometryChanged();
     });
-    window.addEventListener('resize', function () { CW.fit(); });
+    window.addEventListener('resize', CW.geometryChanged);
+    window.addEventListener('orientationchange', CW.geometryChanged);
+    if (screen.orientation && screen.orientation.addEventListener)
+      screen.orientation.addEventListener('change', CW.geometryChanged);
+    CW.watchRatio();
+    CW.hintStart();
+  },
+
+  // The keys the program acts on, as scan codes: alone (Escape, its
+  // bindings, the arrows) and with Alt (Return, Tab, F4).
+  takeKeys: function (alone, withAlt) {
+    CW.taken = {};
+    CW.takenWithAlt = {};
+    alone.forEach(function (dik) { CW.taken[dik] = true; });
+    withAlt.forEach(function (dik) { CW.takenWithAlt[dik] = true; });
+  },
+
+  // A device pixel ratio that changes without a resize (a window dragged to
+  // another screen, the zoom) is a change of the page's pixels as well.
+  watchRatio: function () {
+    if (!window.matchMedia) return;
+    var query = window.matchMedia('(resolution: ' + CW.dpr() + 'dppx)');
+    var changed = function () {
+      if (query.removeEventListener) query.removeEventListener('change', changed);
+      CW.geometryChanged();
+      CW.watchRatio();
+    };
+    if (query.addEventListener) query.addEventListener('change', changed);
+  },
+
+  geometryChanged: function () {
+    CW.geometryChangedAt = performance.now();
+    CW.fit();
+  },
+
+  // The page and the screen in device pixels, and the milliseconds since
+  // either last changed.
+  geometry: function () {
+    var r = CW.dpr(), root = document.documentElement;
+    var pw = root.clientWidth || window.innerWidth, ph = root.clientHeight || window.innerHeight;
+    return [Math.floor(pw * r + 0.01), Math.floor(ph * r + 0.01),
+            Math.round(screen.width * r), Math.round(screen.height * r),
+            performance.now() - CW.geometryChangedAt];
   },
 
   // The screen in device pixels: the full screen's size.
   screenSize: function () {
     var r = CW.dpr();
     return [Math.round(screen.width * r), Math.round(screen.height * r)];
+  },
+
+  requestFullscreen: function () {
+    if (document.fullscreenElement || !CW.stage.requestFullscreen) return;
+    CW.stage.requestFullscreen({navigationUI: 'hide'}).catch(function () {});
   },
 
   // A new canvas for every display: a canvas that once had a WebGL context
@@ -93,10 +167,10 @@ var CW = {
     // Only a user's gesture (the click, Alt+Return) can have the full
     // screen; a page that starts in full screen is not asked (the browser
     // would refuse it with a warning) and its picture stays in the page,
-    // fitted to it.
+    // fitted to it, until the first click.
     var gesture = !navigator.userActivation || navigator.userActivation.isActive;
-    if (fullscreen && gesture && !document.fullscreenElement && CW.stage.requestFullscreen) {
-      CW.stage.requestFullscreen({navigationUI: 'hide'}).catch(function () {});
+    if (fullscreen && gesture) {
+      CW.requestFullscreen();
     } else if (!fullscreen && document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
     }
@@ -110,18 +184,24 @@ var CW = {
     CW.context2d = null;
   },
 
-  // The canvas at one canvas pixel to a device pixel, or smaller to fit the
-  // stage, keeping its shape; the full screen fills the stage.
+  // The canvas on the stage, centred, at one canvas pixel to a device pixel
+  // (or smaller to fit the stage, keeping its shape; the full screen fills
+  // it), its size and place whole device pixels so that nothing is
+  // resampled.
   fit: function () {
     var c = CW.canvas;
     if (!c) return;
     var r = CW.dpr();
-    var w = c.width / r, h = c.height / r;
-    var sw = CW.stage.clientWidth || window.innerWidth, sh = CW.stage.clientHeight || window.innerHeight;
-    var scale = Math.min(sw / w, sh / h);
-    if (!CW.wantFullscreen) scale = Math.min(scale, 1);
-    c.style.width = (w * scale) + 'px';
-    c.style.height = (h * scale) + 'px';
+    var sw = Math.floor((CW.stage.clientWidth || window.innerWidth) * r + 0.01);
+    var sh = Math.floor((CW.stage.clientHeight || window.innerHeight) * r + 0.01);
+    var scale = Math.min(sw / c.width, sh / c.height);
+    if (!CW.wantFullscreen || !document.fullscreenElement) scale = Math.min(scale, 1);
+    var w = Math.max(1, Math.round(c.width * scale)), h = Math.max(1, Math.round(c.height * scale));
+    var x = Math.max(0, Math.floor((sw - w) / 2)), y = Math.max(0, Math.floor((sh - h) / 2));
+    c.style.width = (w / r) + 'px';
+    c.style.height = (h / r) + 'px';
+    c.style.left = (x / r) + 'px';
+    c.style.top = (y / r) + 'px';
   },
 
   present2d: function (pixels, width, height) {
@@ -140,6 +220,40 @@ var CW = {
     return CW.context2d ? 1 : 0;
   },
 
+  // The size of the drawing buffer WebGL gave the canvas: a browser gives a
+  // smaller one than asked for where the canvas is beyond its limits.
+  drawingBuffer: function () {
+    var g = CW.canvas && CW.canvas.getContext('webgl2');
+    return g ? [g.drawingBufferWidth, g.drawingBufferHeight] : [0, 0];
+  },
+
+  // What rasterises WebGL here: the unmasked renderer where the browser
+  // tells it, else the plain one; "" without WebGL 2. Asked once, of a
+  // canvas of its own that is then let go.
+  webglRenderer: function () {
+    if (CW.renderer !== null) return CW.renderer;
+    CW.renderer = '';
+    try {
+      var g = document.createElement('canvas').getContext('webgl2');
+      if (g) {
+        var info = g.getExtension('WEBGL_debug_renderer_info');
+        CW.renderer = String(g.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : g.RENDERER) || '');
+        var lose = g.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+      }
+    } catch (e) {
+      CW.renderer = '';
+    }
+    return CW.renderer;
+  },
+
+  // ?device=webgl or ?device=canvas: the device asked for by the page's
+  // address; 0 for the automatic choice, 1 WebGL, 2 the 2D canvas.
+  devicePreference: function () {
+    var value = new URLSearchParams(location.search).get('device');
+    return value === 'webgl' ? 1 : value === 'canvas' ? 2 : 0;
+  },
+
   // The pointer in page pixels and inside the canvas in canvas pixels (-1
   // outside it).
   pointerAt: function (inCanvas) {
@@ -154,19 +268,67 @@ var CW = {
   },
 
   say: function (text) {
+    if (!CW.message) CW.message = document.getElementById('message');
     if (!CW.message) return;
     CW.message.textContent = text;
     CW.message.hidden = false;
   },
 
-  // The program has ended: the picture goes, the page says how to start again.
+  // The line shown while the page loads goes with the first picture.
+  drawn: function () {
+    var loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
+    document.documentElement.dataset.firstFrame = String(performance.now());
+  },
+
+  // The program has ended: the picture goes, the keys are the browser's
+  // again, and the page says how to start again.
   ended: function (code) {
+    CW.running = false;
+    CW.keys.fill(0);
+    CW.struck.fill(0);
     CW.closeCanvas();
+    CW.hintHide();
+    var loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     CW.wantFullscreen = false;
     if (code === 0 || !CW.message || CW.message.hidden) CW.say('Chromaweave has ended. Reload the page to start it again.');
     document.documentElement.dataset.endedAt = String(performance.now());
     document.documentElement.dataset.ended = String(code);
+  },
+
+  // The page could not start the program: one plain sentence instead of a
+  // black page.
+  fail: function (text) {
+    if (document.documentElement.dataset.failed !== undefined) return;
+    var loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
+    CW.say(text);
+    document.documentElement.dataset.failed = text;
+  },
+
+  // The first visit's hint: it fades in over the page and out again, and
+  // once the full screen has been had it is never shown again.
+  hintStart: function () {
+    var hint = document.getElementById('hint');
+    if (!hint || CW.storageGet('hinted') !== null) return;
+    hint.textContent = 'Click for full screen';
+    hint.hidden = false;
+    requestAnimationFrame(function () { hint.classList.add('shown'); });
+    CW.hintTimer = setTimeout(CW.hintHide, 5000);
+  },
+  hintHide: function () {
+    var hint = document.getElementById('hint');
+    if (!hint) return;
+    clearTimeout(CW.hintTimer);
+    hint.classList.remove('shown');
+  },
+  hintDone: function () {
+    var hint = document.getElementById('hint');
+    if (hint) hint.hidden = true;
+    CW.hintHide();
+    if (CW.storageGet('hinted') === null) CW.storageSet('hinted', new Uint8Array(0));
   },
 
   // Bytes for the program, in memory it frees; their count at `size` (-1
@@ -205,15 +367,91 @@ var CW = {
       return 0;  // full or disabled: the preferences are skipped without a word
     }
   },
+
+  // The program's .wasm, fetched with its progress on the loading line, and
+  // each way it can fail said in a sentence.
+  loadProgram: function (imports, receive) {
+    var file = wasmBinaryFile;
+    var name = file.replace(/^.*\//, '');
+    var line = document.getElementById('loading');
+    var progress = function (got, total) {
+      if (line && total > 0) line.textContent = 'Loading Chromaweave\u2026 ' + Math.floor(got * 100 / total) + ' %';
+    };
+    fetch(file, {credentials: 'same-origin'}).then(function (response) {
+      if (!response.ok) throw {missing: true};
+      var total = Number(response.headers.get('Content-Length') || 0);
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader(), parts = [], got = 0;
+      var pump = function () {
+        return reader.read().then(function (step) {
+          if (step.done) {
+            var bytes = new Uint8Array(got), at = 0;
+            parts.forEach(function (part) { bytes.set(part, at); at += part.length; });
+            return bytes.buffer;
+          }
+          parts.push(step.value);
+          got += step.value.length;
+          progress(got, total);
+          return pump();
+        });
+      };
+      return pump();
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function (result) {
+      receive(result.instance, result.module);
+    }, function (e) {
+      if (e && e.missing) {
+        CW.fail('This site is missing a file of Chromaweave (' + name + '). Reload the page; if this stays, the site needs its files again.');
+      } else if (e instanceof TypeError) {
+        CW.fail('Chromaweave could not be downloaded (' + name + '): the connection failed. Reload the page to try again.');
+      } else if (typeof WebAssembly.LinkError === 'function' && e instanceof WebAssembly.LinkError) {
+        CW.fail('This site has files of two versions of Chromaweave. Reload the page; if this stays, the site needs its files again.');
+      } else if (typeof WebAssembly.CompileError === 'function' && e instanceof WebAssembly.CompileError) {
+        if (/wasm-unsafe-eval|Content.Security.Policy|CSP/i.test(String(e && e.message)))
+          CW.fail("This site's Content-Security-Policy does not let the browser run Chromaweave: it needs 'wasm-unsafe-eval'.");
+        else
+          CW.fail('A file of Chromaweave on this site is damaged (' + name + '). Reload the page; if this stays, the site needs its files again.');
+      } else {
+        CW.fail('Chromaweave could not start: ' + String(e && e.message || e));
+      }
+      document.documentElement.dataset.ended = '1';
+    });
+    return {};
+  },
 };
 
-// settings.ini beside the page, where there is one, before the program starts.
+Module['print'] = function (text) { console.log(text); };
+Module['printErr'] = function (text) { console.log(text); };
+Module['instantiateWasm'] = CW.loadProgram;
+Module['onAbort'] = function (what) {
+  CW.fail('Chromaweave stopped: ' + String(what));
+};
+
+// settings.ini beside the page, where there is one, before the program
+// starts; a server that does not answer within a few seconds is taken as
+// none, so that the picture is not held back. A page that has no such file
+// says so (`Module.settingsFile = null` ahead of the program's script) and
+// asks for nothing.
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-  if (typeof fetch !== 'function' || location.protocol === 'file:') return;
+  var path = Module['settingsFile'] === undefined ? 'settings.ini' : Module['settingsFile'];
+  if (!path || typeof fetch !== 'function' || location.protocol === 'file:') return;
   addRunDependency('settings.ini');
-  fetch('settings.ini', {cache: 'no-store'})
+  var done = false;
+  var finish = function (bytes) {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    CW.settingsFile = bytes;
+    removeRunDependency('settings.ini');
+  };
+  var abort = typeof AbortController === 'function' ? new AbortController() : null;
+  var timer = setTimeout(function () {
+    console.log('chromaweave: ' + path + ' took too long to arrive; starting without it');
+    if (abort) abort.abort();
+    finish(null);
+  }, 3000);
+  fetch(path, abort ? {cache: 'no-cache', signal: abort.signal} : {cache: 'no-cache'})
     .then(function (r) { return r.ok ? r.arrayBuffer() : null; })
-    .then(function (b) { CW.settingsFile = b ? new Uint8Array(b) : null; },
-          function () { CW.settingsFile = null; })
-    .then(function () { removeRunDependency('settings.ini'); });
+    .then(function (b) { finish(b ? new Uint8Array(b) : null); }, function () { finish(null); });
 });

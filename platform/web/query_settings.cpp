@@ -57,8 +57,57 @@ std::string settings_document(std::string_view query, std::string_view file) {
     std::string document = settings_from_query(query);
     // The file's byte-order mark would now stand inside its first line.
     if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
+    if (file.substr(0, 2) == "\xFF\xFE" || file.substr(0, 2) == "\xFE\xFF") {
+        document += utf16_to_utf8(file);
+        return document;
+    }
     document.append(file.data(), file.size());
     return document;
+}
+
+// A text editor's "Unicode" is UTF-16 behind its byte-order mark; the INI
+// reader reads bytes, and its keys and numbers are ASCII. A surrogate
+// without its pair becomes U+FFFD, and an odd last byte goes.
+std::string utf16_to_utf8(std::string_view file) {
+    const bool little = file.substr(0, 2) == "\xFF\xFE";
+    std::string out;
+    out.reserve(file.size() / 2);
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(file[i]);
+        const auto b = static_cast<unsigned char>(file[i + 1]);
+        return little ? static_cast<std::uint32_t>(a | (b << 8))
+                      : static_cast<std::uint32_t>((a << 8) | b);
+    };
+    auto put = [&](std::uint32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    for (std::size_t i = 2; i + 1 < file.size(); i += 2) {
+        const std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < file.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        put(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+    }
+    return out;
 }
 
 }  // namespace cw::web

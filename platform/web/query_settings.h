@@ -17,7 +17,11 @@ namespace cw::web {
 // comes before its first line break or NUL, which would end the line.
 std::string settings_from_query(std::string_view query);
 
-// The settings document: the query's lines, then the file's text.
+// The settings document: the query's lines, then the file's text (without
+// its byte-order mark; from UTF-16 where the mark says so).
 std::string settings_document(std::string_view query, std::string_view file);
+
+// UTF-16 text behind its byte-order mark (FF FE or FE FF) as UTF-8.
+std::string utf16_to_utf8(std::string_view file);
 
 }  // namespace cw::web

@@ -4,10 +4,13 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "platform/gl/cpu_rasteriser.h"
 #include "platform/gl/gl_device.h"
 #include "platform/web/web_platform.h"
 
@@ -32,6 +35,19 @@ EM_JS(int, cw_js_take_fullscreen_left, (), {
     return left ? 1 : 0;
 });
 EM_JS(int, cw_js_page_shown, (), { return document.hidden ? 0 : 1; });
+EM_JS(void, cw_js_drawing_buffer, (int* width, int* height), {
+    var size = CW.drawingBuffer();
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+});
+EM_JS(char*, cw_js_webgl_renderer, (), {
+    var s = CW.webglRenderer();
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    if (p) stringToUTF8(s, p, n);
+    return p;
+});
+EM_JS(int, cw_js_device_preference, (), { return CW.devicePreference(); });
 
 }  // namespace
 
@@ -87,14 +103,60 @@ std::unique_ptr<gl::GlDevice> create_webgl_device(int width, int height, WebGlCo
 
 }  // namespace
 
+// Which device draws, decided once: ?device= in the page's address, else
+// WebGL 2 unless it is itself a rasteriser on the CPU (the browser's own
+// software GL on a machine or VM without a GPU), where the software device
+// draws the same picture for a fraction of the CPU time.
+void WebPlatform::choose_device() {
+    if (device_chosen_) return;
+    device_chosen_ = true;
+    char* renderer = cw_js_webgl_renderer();
+    webgl_renderer_ = renderer != nullptr ? renderer : "";
+    std::free(renderer);
+    switch (cw_js_device_preference()) {
+        case 1:
+            prefer_webgl_ = true;
+            why_canvas_ = "";
+            break;
+        case 2:
+            prefer_webgl_ = false;
+            why_canvas_ = "?device=canvas";
+            break;
+        default:
+            prefer_webgl_ = !gl::is_cpu_rasteriser(webgl_renderer_.c_str());
+            why_canvas_ = "WebGL runs on the CPU: " + webgl_renderer_;
+            break;
+    }
+}
+
 bool WebPlatform::open_display(int width, int height, bool fullscreen) {
     display_close();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
     if (cw_js_open_canvas(width, height, fullscreen ? 1 : 0) == 0) return false;
-    if (contexts_lost_ < kContextLossesTolerated) {
+    choose_device();
+    std::string why = why_canvas_;
+    if (!prefer_webgl_) {
+    } else if (contexts_lost_ >= kContextLossesTolerated) {
+        why = "the WebGL context was lost " + std::to_string(contexts_lost_) + " times";
+    } else {
         WebGlContext* raw = nullptr;
         gl_ = create_webgl_device(width, height, raw);
         webgl_ = gl_ ? raw : nullptr;
+        int buffer_width = 0, buffer_height = 0;
+        if (gl_) cw_js_drawing_buffer(&buffer_width, &buffer_height);
+        if (!gl_) {
+            why = "no WebGL 2";
+        } else if (buffer_width != width || buffer_height != height) {
+            // Beyond the browser's limits the canvas gets a smaller drawing
+            // buffer, which would show a part of the picture: the 2D canvas
+            // has no such limit short of memory. Its canvas must be a new one.
+            why = "WebGL gives " + std::to_string(buffer_width) + "x" +
+                  std::to_string(buffer_height) + " of " + std::to_string(width) + "x" +
+                  std::to_string(height);
+            gl_.reset();
+            webgl_ = nullptr;
+            if (cw_js_open_canvas(width, height, fullscreen ? 1 : 0) == 0) return false;
+        }
     }
     if (!gl_) {
         try {
@@ -113,9 +175,14 @@ bool WebPlatform::open_display(int width, int height, bool fullscreen) {
         display_close();
         return false;
     }
-    if (!device_reported_) {
-        device_reported_ = true;
-        std::printf("chromaweave: drawing with %s\n", engine_name());
+    // The console says what draws, in the desktop program's words, and again
+    // whenever that changes.
+    const std::string& renderer = webgl_renderer_.empty() && gl_ ? gl_->renderer() : webgl_renderer_;
+    const std::string report = gl_ ? "WebGL 2 (" + renderer + ")"
+                                   : "the software renderer on a 2D canvas (" + why + ")";
+    if (report != reported_device_) {
+        reported_device_ = report;
+        std::printf("chromaweave: drawing with %s\n", report.c_str());
         std::fflush(stdout);
     }
     fullscreen_ = fullscreen;

@@ -16,7 +16,17 @@ namespace cw::web {
 
 namespace {
 
-EM_JS(void, cw_js_start, (), { CW.start({}); });
+EM_JS(void, cw_js_start, (), { CW.start(); });
+EM_JS(void, cw_js_take_keys, (const int* alone, int alone_count, const int* alt, int alt_count), {
+    CW.takeKeys(Array.from(HEAP32.subarray(alone >> 2, (alone >> 2) + alone_count)),
+                Array.from(HEAP32.subarray(alt >> 2, (alt >> 2) + alt_count)));
+});
+EM_JS(void, cw_js_geometry, (int* sizes, double* settled), {
+    var g = CW.geometry();
+    for (var i = 0; i < 4; ++i) HEAP32[(sizes >> 2) + i] = g[i];
+    HEAPF64[settled >> 3] = g[4];
+});
+EM_JS(void, cw_js_drawn, (), { CW.drawn(); });
 EM_JS(void, cw_js_add_code, (const char* code, int dik), { CW.codes[UTF8ToString(code)] = dik; });
 EM_JS(double, cw_js_now, (), { return performance.now(); });
 EM_JS(void, cw_js_screen_size, (int* width, int* height), {
@@ -67,6 +77,20 @@ void WebPlatform::end_services() {
 void WebPlatform::program_ended(int code) { cw_js_ended(code); }
 
 void WebPlatform::desktop_size(int& width, int& height) { cw_js_screen_size(&width, &height); }
+
+void WebPlatform::take_keys(const std::vector<int>& alone, const std::vector<int>& with_alt) {
+    cw_js_take_keys(alone.data(), static_cast<int>(alone.size()), with_alt.data(),
+                    static_cast<int>(with_alt.size()));
+}
+
+WebPlatform::PageGeometry WebPlatform::page_geometry() {
+    int sizes[4] = {0, 0, 0, 0};
+    double settled = 0;
+    cw_js_geometry(sizes, &settled);
+    return PageGeometry{sizes[0], sizes[1], sizes[2], sizes[3], settled};
+}
+
+void WebPlatform::first_frame_drawn() { cw_js_drawn(); }
 
 // A browser has no desktop composition to switch.
 bool WebPlatform::composition_load() { return false; }

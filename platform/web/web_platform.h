@@ -49,6 +49,20 @@ public:
     bool take_fullscreen_left();
     // The display's WebGL context was lost; once.
     bool take_context_lost();
+    // The keys the page keeps from the browser while the program runs, as
+    // scan codes: alone, and with Alt held. Never with Ctrl or Meta, and
+    // none once the program has ended.
+    void take_keys(const std::vector<int>& alone, const std::vector<int>& with_alt);
+    // The page's viewport and the screen in device pixels, and how long ago
+    // either last changed (a resize, a rotation, a new pixel ratio).
+    struct PageGeometry {
+        int page_width = 0, page_height = 0;
+        int screen_width = 0, screen_height = 0;
+        double settled_ms = 0;
+    };
+    PageGeometry page_geometry();
+    // The first picture is on the page.
+    void first_frame_drawn();
     // The program in the page has ended with `code`: the page says so.
     void program_ended(int code);
 
@@ -105,6 +119,7 @@ public:
 
 private:
     bool open_display(int width, int height, bool fullscreen);
+    void choose_device();
     double now_ms();
 
     bool started_ = false;
@@ -119,8 +134,12 @@ private:
     std::vector<std::uint32_t> back_;  // the software device's back buffer
     std::vector<std::uint32_t> rgba_;  // ...as the 2D canvas takes it
     std::unique_ptr<SoftwareDisplayDevice> software_;
-    int contexts_lost_ = 0;         // after a few, the software device draws from then on
-    bool device_reported_ = false;  // the console says once what draws
+    int contexts_lost_ = 0;  // after a few, the software device draws from then on
+    bool device_chosen_ = false;
+    bool prefer_webgl_ = true;
+    std::string webgl_renderer_;   // WebGL's renderer, as the page asked it
+    std::string why_canvas_;       // what the console says when the 2D canvas draws
+    std::string reported_device_;  // what the console last said draws
 
     std::set<PlatformFile*> files_;
 };

@@ -344,6 +344,10 @@ LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LP
                 ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MONITORPOWER))
                 return 0;
             break;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            if (hosting_.wheel_as_button) wheel_turned_ = true;
+            break;
         case WM_SYSCHAR:
             // Alt+Return is the program's own: no beep for a missing mnemonic.
             if (wparam == VK_RETURN) return 0;
@@ -366,6 +370,11 @@ void Win32Platform::set_cursor_visible(bool visible) {
 }
 
 void Win32Platform::message_box(const char* title, const char* text) {
+    if (hosting_.no_message_box) {
+        const std::string line = std::string("Chromaweave: ") + title + ": " + text + "\n";
+        OutputDebugStringA(line.c_str());
+        return;
+    }
     // Owned by our window in front, if any; every other window of ours is
     // disabled while the box is up, so nothing reacts behind it.
     HWND foreground = GetForegroundWindow();
@@ -395,6 +404,10 @@ bool Win32Platform::mouse_button(int button) {
     bool& was_down = button_was_down_[key == VK_LBUTTON ? 0 : 1];
     const bool down = state != 0 && !(was_down && (state & 1) != 0);
     was_down = down;
+    if (button == 2 && wheel_turned_) {
+        wheel_turned_ = false;
+        return true;
+    }
     return down;
 }
 

@@ -54,6 +54,13 @@ struct Win32Hosting {
     bool keep_awake = false;
     // The full screen blacks out every monitor but the one it takes.
     bool cover_other_monitors = false;
+    // Nobody is there to answer a message box (a screen saver, its
+    // preview): a message is one line on the debugger's output instead.
+    bool no_message_box = false;
+    // A turn of the mouse wheel reads once as a press of button 2, so that
+    // a screen saver ends on it as on any button (the wheel has no state to
+    // poll, only messages).
+    bool wheel_as_button = false;
 };
 
 struct DisplayModeSize {
@@ -168,6 +175,7 @@ private:
     HWND fullscreen_window_ = nullptr;  // the platform's own, for exclusive mode
     std::vector<HWND> monitor_covers_;  // black, over the monitors the full screen leaves
     bool close_requested_ = false;
+    bool wheel_turned_ = false;  // since the last read of button 2, with wheel_as_button
 
     HMODULE composition_library_ = nullptr;
     FARPROC enable_composition_ = nullptr;

@@ -81,6 +81,8 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
         case SaverMode::screen_saver:
             program.host = screen_saver_host(kPointerSlack);
             hosting.cover_other_monitors = true;
+            hosting.no_message_box = true;
+            hosting.wheel_as_button = true;
             break;
         case SaverMode::preview: {
             HWND parent = window_of(command.window);
@@ -100,6 +102,7 @@ int run_entry(Win32Platform& win32, Platform& platform, const char* command_line
             program.host = hosted_window(std::min<LONG>(client.right, largest.cx),
                                          std::min<LONG>(client.bottom, largest.cy));
             hosting.parent = parent;
+            hosting.no_message_box = true;
             break;
         }
         case SaverMode::settings: {

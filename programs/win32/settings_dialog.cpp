@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "config/settings_table.h"
 #include "programs/win32/resource_ids.h"
+#include "programs/win32/saver_sizes.h"
 
 namespace cw {
 
@@ -52,18 +53,24 @@ std::vector<Choice> shape_choices() {
     choices.push_back({0, "The screen's shape"});
     return choices;
 }
-// Vsync: any value but 0 and 2 flips at the vertical blank.
+// Vsync, by what it shows: any value but 0 and 2 waits for the refresh.
 const std::vector<Choice> kPresentations = {
-    {0, "At once"},
-    {1, "At the vertical blank"},
-    {2, "Late in the frame, at once"},
+    {2, "Just before it: no waiting, any tear stays low"},
+    {1, "Wait for the screen's refresh: never a tear"},
+    {0, "Never wait: a tear may show anywhere"},
+};
+// FrameSkip: any value but 0 draws every second step.
+const std::vector<Choice> kMotions = {
+    {0, "Smoothest motion (62 pictures a second)"},
+    {1, "Less work for the computer (31 pictures a second)"},
 };
 
 SaverSettings read_settings(Program& p, const std::string& path) {
     SaverSettings s;
     if (path.empty()) return s;
     ini_open(p, path);
-    for (const auto& [id, field] : kDialogSettings) s.*field = ini_read_int(p, setting(id).key, s.*field);
+    for (const auto& [id, field] : kDialogSettings)
+        s.*field = ini_read_int(p, setting(id).key, s.*field);
     ini_close(p);
     return s;
 }
@@ -91,10 +98,14 @@ bool write_settings(Program& p, const std::string& path, const SaverSettings& s)
 }
 
 struct DialogState {
-    SaverSettings settings;              // shown on opening, chosen on OK
+    SaverSettings settings;  // shown on opening, chosen on OK
     std::vector<Choice> shapes = shape_choices();
-    std::vector<DisplayModeSize> sizes;  // the size list's entries; the first is the desktop's
-    DisplayModeSize desktop;
+    SizeChoices sizes;       // the size list's entries; the first is the desktop's own
+    ScreenSize desktop;
+    std::string folder;      // where the file is, to open
+    std::string shown_path;  // the file as the user finds it
+    Program* program = nullptr;
+    bool per_user = true;    // the per-user file, not the current folder's
 };
 
 void fill_choices(HWND combo, const std::vector<Choice>& choices, std::int32_t value,
@@ -114,27 +125,32 @@ std::int32_t chosen(HWND combo, const std::vector<Choice>& choices, std::int32_t
                : otherwise;
 }
 
-void fill_sizes(HWND combo, DialogState& state) {
+void fill_sizes(HWND combo, const DialogState& state) {
     char text[64];
-    std::snprintf(text, sizeof text, "The desktop's own (%d x %d)", state.desktop.width,
-                  state.desktop.height);
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    std::size_t selected = 0;
-    const DisplayModeSize current{state.settings.fullscreen_width,
-                                  state.settings.fullscreen_height};
-    // A width of 0 is the desktop's size, whatever the height says.
-    const bool own_size = current.width != 0;
-    bool listed = false;
-    for (std::size_t i = 1; i < state.sizes.size(); ++i)
-        listed = listed || state.sizes[i] == current;
-    // A size the file names that the display does not list stays a choice.
-    if (own_size && !listed) state.sizes.push_back(current);
-    for (std::size_t i = 1; i < state.sizes.size(); ++i) {
-        std::snprintf(text, sizeof text, "%d x %d", state.sizes[i].width, state.sizes[i].height);
+    for (std::size_t i = 0; i < state.sizes.sizes.size(); ++i) {
+        const ScreenSize& size = state.sizes.sizes[i];
+        if (i == 0)
+            std::snprintf(text, sizeof text, "The desktop's own (%d x %d)", state.desktop.width,
+                          state.desktop.height);
+        else
+            std::snprintf(text, sizeof text, "%d x %d", size.width, size.height);
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        if (own_size && state.sizes[i] == current) selected = i;
     }
-    SendMessageA(combo, CB_SETCURSEL, selected, 0);
+    SendMessageA(combo, CB_SETCURSEL, state.sizes.selected, 0);
+}
+
+// Explorer on the file's folder, made first if it is not there yet.
+void open_folder(Program& p, const DialogState& state) {
+    if (state.per_user) p.platform->create_directory(state.folder);
+    std::string command = "explorer.exe \"" + state.folder + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
 }
 
 INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -148,24 +164,37 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
             fill_sizes(GetDlgItem(dialog, IDC_FULLSCREEN_SIZE), *state);
             fill_choices(GetDlgItem(dialog, IDC_PRESENTATION), kPresentations,
                          state->settings.vsync, 1);
-            CheckDlgButton(dialog, IDC_FRAME_SKIP,
-                           state->settings.frame_skip != 0 ? BST_CHECKED : BST_UNCHECKED);
+            fill_choices(GetDlgItem(dialog, IDC_FRAME_SKIP), kMotions,
+                         state->settings.frame_skip != 0 ? 1 : 0, 1);
+            SetDlgItemTextA(dialog, IDC_SAVED_IN, state->shown_path.c_str());
+            EnableWindow(GetDlgItem(dialog, IDC_OPEN_FOLDER), state->folder.empty() ? FALSE : TRUE);
+            SetDlgItemTextA(
+                dialog, IDC_SAVED_NOTE,
+                state->per_user
+                    ? "Chromaweave and its screen saver both use this file, unless the folder "
+                      "they start in has a settings.ini of its own, which then counts alone."
+                    : "This folder's settings.ini counts alone, ahead of the one in "
+                      "%APPDATA%\\Quillmoor, for Chromaweave and its screen saver started here.");
             return TRUE;  // the focus on the first control
         case WM_COMMAND:
             if (LOWORD(wparam) == IDOK && state != nullptr) {
                 SaverSettings& s = state->settings;
                 s.internal_aspect = chosen(GetDlgItem(dialog, IDC_SHAPE), state->shapes, 0);
                 s.vsync = chosen(GetDlgItem(dialog, IDC_PRESENTATION), kPresentations, 1);
-                s.frame_skip = IsDlgButtonChecked(dialog, IDC_FRAME_SKIP) == BST_CHECKED ? 1 : 0;
+                s.frame_skip = chosen(GetDlgItem(dialog, IDC_FRAME_SKIP), kMotions, 1);
                 const LRESULT size =
                     SendMessageA(GetDlgItem(dialog, IDC_FULLSCREEN_SIZE), CB_GETCURSEL, 0, 0);
-                const DisplayModeSize picked =
-                    size >= 0 && static_cast<std::size_t>(size) < state->sizes.size()
-                        ? state->sizes[static_cast<std::size_t>(size)]
-                        : DisplayModeSize{0, 0};
+                const ScreenSize picked =
+                    size >= 0 && static_cast<std::size_t>(size) < state->sizes.sizes.size()
+                        ? state->sizes.sizes[static_cast<std::size_t>(size)]
+                        : ScreenSize{0, 0};
                 s.fullscreen_width = picked.width;
                 s.fullscreen_height = picked.height;
                 EndDialog(dialog, IDOK);
+                return TRUE;
+            }
+            if (LOWORD(wparam) == IDC_OPEN_FOLDER && state != nullptr) {
+                open_folder(*state->program, *state);
                 return TRUE;
             }
             if (LOWORD(wparam) == IDCANCEL) {
@@ -182,15 +211,33 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 }  // namespace
 
 int run_settings_dialog(Win32Platform& win32, Program& program, HWND owner) {
-    const std::string path = user_settings_path(program);
+    // The file the program and the screen saver read, by the one rule.
+    const std::string path = settings_path(program);
     DialogState state;
+    state.program = &program;
     state.settings = read_settings(program, path);
-    state.sizes.push_back({0, 0});
-    for (const DisplayModeSize& size : win32.fullscreen_modes(kFullscreenBitsPerPixel))
-        state.sizes.push_back(size);
     win32.desktop_size(state.desktop.width, state.desktop.height);
+    std::vector<ScreenSize> offered;
+    for (const DisplayModeSize& size : win32.fullscreen_modes(kFullscreenBitsPerPixel))
+        offered.push_back({size.width, size.height});
+    state.sizes = full_screen_sizes(state.desktop, offered,
+                                    {state.settings.fullscreen_width,
+                                     state.settings.fullscreen_height});
     // DirectDraw was only needed for the list.
     win32.end_services();
+    state.per_user = path != "settings.ini";
+    if (path.empty()) {
+        state.shown_path = "Nowhere: %APPDATA% names no folder.";
+    } else if (state.per_user) {
+        state.folder = path.substr(0, path.find_last_of(program.platform->path_separator()));
+        // As the user can type it into Explorer, whoever the user is.
+        state.shown_path = "%APPDATA%\\Quillmoor\\settings.ini";
+    } else {
+        char here[MAX_PATH];
+        const DWORD length = GetCurrentDirectoryA(sizeof here, here);
+        state.folder = length > 0 && length < sizeof here ? std::string(here, length) : ".";
+        state.shown_path = state.folder + "\\settings.ini";
+    }
 
     const INT_PTR answer =
         DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SAVER_SETTINGS), owner,

@@ -235,6 +235,8 @@ TEST_F(Settings, TheUserFolderHoldsTheSettingsWhenTheCurrentFolderHasNone) {
         {"an empty one here wins too", "", "Windowed = 0\r\n", true, 1},
         {"no per-user folder", nullptr, "Windowed = 0\r\n", false, 1},
         {"neither", nullptr, nullptr, true, 1},
+        // Used whole: the user's keys do not fill in what the file here lacks.
+        {"the file here lacks the key", "FrameSkip = 0\r\n", "Windowed = 0\r\n", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +248,8 @@ TEST_F(Settings, TheUserFolderHoldsTheSettingsWhenTheCurrentFolderHasNone) {
         load_settings(p);
         EXPECT_EQ(p.shell.windowed, c.windowed);
         EXPECT_EQ(user_settings_path(p), c.has_root ? user : "");
+        // The file a settings dialog would edit is the one that was read.
+        EXPECT_EQ(settings_path(p), c.local != nullptr ? "settings.ini" : c.has_root ? user : "");
         EXPECT_TRUE(f.written.empty());  // reading never writes
     }
 }

@@ -4,9 +4,11 @@
 // preferences file that cannot be written, a per-user folder that is missing
 // or too long to use.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +304,56 @@ TEST(Faults, SettingsFileThatCannotBeRead) {
     EXPECT_TRUE(fs::is_directory("settings.ini"));
     EXPECT_TRUE(fs::exists("settings.ini/notes.txt"));
     EXPECT_FALSE(fs::exists("preferences.ini"));
+}
+
+// A settings.ini that is a FIFO, or a link to one, reads as no file at once:
+// the program starts on the defaults instead of waiting in open() for a
+// writer that never comes.
+TEST(Faults, SettingsFileThatIsAFifoIsNotWaitedOn) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a FIFO" : "a FIFO");
+        TemporaryFolder folder;
+        ASSERT_EQ(::mkfifo(linked ? "fifo" : "settings.ini", 0666), 0);
+        if (linked) fs::create_symlink("fifo", "settings.ini");
+        HeadlessRun run{HeadlessOptions{}};
+        run.start();
+        EXPECT_EQ(run.program.shell.windowed, 1);
+        EXPECT_EQ(run.program.display.window_width, 640);
+        run.run(2);
+        run.platform.post_window_event(16);
+        run.run(2);
+        EXPECT_EQ(run.finish(), 0);
+    }
+}
+
+// preferences.ini a link to a file elsewhere, dangling or live: the save at
+// exit neither makes nor touches that file (it had nothing to write, so the
+// link stays as it was).
+TEST(Faults, PreferencesThroughALinkStayInTheirFolder) {
+    TemporaryFolder folder;
+    write_file("settings.ini", std::string("SavePrefsOnExit = 1\r\n") + kSmallWindow);
+    fs::create_directories("elsewhere");
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "a live link" : "a dangling link");
+        fs::remove("preferences.ini");
+        if (live) write_file("elsewhere/theirs.ini", "theirs\n");
+        fs::create_symlink(live ? "elsewhere/theirs.ini" : "elsewhere/made.ini", "preferences.ini");
+        HeadlessRun run{small_desktop()};
+        run.start();
+        run.run(20);
+        run.platform.post_window_event(16);
+        run.run(2);
+        EXPECT_EQ(run.finish(), 0);
+        EXPECT_TRUE(fs::is_symlink("preferences.ini"));
+        EXPECT_FALSE(fs::exists("elsewhere/made.ini"));
+        if (live) {
+            EXPECT_EQ(fs::file_size("elsewhere/theirs.ini"), 7u);
+            std::string text(7, '\0');
+            std::ifstream("elsewhere/theirs.ini", std::ios::binary).read(text.data(), 7);
+            EXPECT_EQ(text, "theirs\n");
+        }
+        EXPECT_EQ(run.platform.open_files(), 0);
+    }
 }
 
 // preferences.ini cannot be written (a folder stands in its place, here or

@@ -6,7 +6,7 @@
 #
 #   wine-cycles.sh [CYCLES]     (default 20, or $CW_WINE_CYCLES)
 #
-# The Wine prefix is the one the Wine tests make (tests/wine/wine-test.sh
+# The Wine prefix is the one the Wine tests make (tests/wine/prefix.sh
 # setup, the cw_wine_prefix fixture in CTest); this script works in a copy of
 # it. Environment (tests/scripts/reliability-wine.cmake sets it):
 # CW_WINDOWS_EXE (chromaweave.exe) and CW_WINE_TEMPLATE, as for those tests.
@@ -38,7 +38,7 @@ if [ "${1:-}" != --inner ]; then
   done
   [ -f "$exe" ] || fail "no $exe: build it first (cmake --preset windows && cmake --build --preset windows)"
   if [ ! -f "$template/system.reg" ]; then
-    CW_WINE_TEMPLATE=$template bash "$source_dir/tests/wine/wine-test.sh" setup
+    CW_WINE_TEMPLATE=$template bash "$source_dir/tests/wine/prefix.sh" setup
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/cw-wine-cycles.XXXXXX")
   cleanup() {

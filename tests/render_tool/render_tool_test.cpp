@@ -2,6 +2,7 @@
 // run, the video outputs, pieces made with --from, frames drawn in parallel
 // and the Y'CbCr conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +414,8 @@ TEST_F(RenderToolRun, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
          precious},
         {"", "--size 64x36 --steps 4 --every 2 --y4m p2.png --out p%d.png", 2, "names too",
          "[ ! -e p2.png ]"},
+        {"", "--size 64x36 --seconds 1 --every 4 --trace p0008.png --out p%04d.png", 2,
+         "names too", "[ ! -e p0008.png ]"},
         {"", "--size 64x36 --steps 4 --out a.y4m --y4m b.y4m", 2, "one Y4M stream",
          precious + " && [ ! -e b.y4m ]"},
         {"", "--size 64x36 --out a.y4m", 2, "no frame to write", precious},
@@ -604,6 +607,12 @@ TEST_F(RenderToolRun, SettingsComeFromTheFolderOrSettingsNeverFromTheUser) {
     EXPECT_FALSE(fs::exists(dir_ / "home/.config/Quillmoor/preferences.ini"));
     EXPECT_EQ(run("--steps 2 --at 2 --out f.png --settings missing.ini"), 2);
     EXPECT_NE(error_text().find("cannot read missing.ini"), std::string::npos) << error_text();
+#if !defined(_WIN32)
+    // A FIFO is refused at once, never opened (an open would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0666), 0);
+    EXPECT_EQ(run("--steps 2 --at 2 --out f.png --settings fifo.ini"), 2);
+    EXPECT_NE(error_text().find("fifo.ini is not a file"), std::string::npos) << error_text();
+#endif
 }
 
 // Memory that runs out, in the frame workers or on the main thread, ends

@@ -1,3 +1,4 @@
-# The screen saver's command line is read by plain C++ in the Windows program,
-# compiled here on its own: the rest of it needs Windows.
-target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/programs/win32/saver_args.cpp)
+# The screen saver's command line and its dialog's size list are plain C++ in
+# the Windows program, compiled here on their own: the rest of it needs Windows.
+target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/programs/win32/saver_args.cpp
+  ${PROJECT_SOURCE_DIR}/programs/win32/saver_sizes.cpp)

@@ -28,10 +28,27 @@ set(cw_web_scenarios load frames display settings faults)
 if(CW_WEB_LONG)
   list(APPEND cw_web_scenarios torture random)
 endif()
-foreach(scenario IN LISTS cw_web_scenarios)
+# The page as a visitor meets it (tests/web/page_test.mjs): the window the
+# page's, device pixels at every ratio, the browser's keys, the full screen,
+# the device chosen, a word for every failure, installable and offline.
+set(cw_page_scenarios window ratios keys fullscreen device loading offline)
+foreach(scenario IN LISTS cw_page_scenarios cw_web_scenarios)
+  if(scenario IN_LIST cw_page_scenarios)
+    set(script page_test.mjs)
+  else()
+    set(script web_test.mjs)
+  endif()
   add_test(NAME web.${scenario}
-    COMMAND ${CW_NODE} ${PROJECT_SOURCE_DIR}/tests/web/web_test.mjs ${scenario})
+    COMMAND ${CW_NODE} ${PROJECT_SOURCE_DIR}/tests/web/${script} ${scenario})
   set_tests_properties(web.${scenario} PROPERTIES
     LABELS web TIMEOUT 900 PROCESSORS 2
     ENVIRONMENT "CW_WEB_BUILD_DIR=${CW_WEB_BUILD_DIR};CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>;CW_WEB_OUT=${CMAKE_CURRENT_BINARY_DIR}/web-artifacts/${scenario}")
 endforeach()
+
+# The software device's kernels as the page has them, WebAssembly SIMD,
+# against the portable kernels in Node (tests/soft/kernels_test.cpp built by
+# the web preset). Node's own fetch would take the .wasm's path for a URL.
+add_test(NAME web.kernels
+  COMMAND ${CW_NODE} --no-experimental-fetch ${CW_WEB_BUILD_DIR}/tests/hosts/cw-kernels-test.js)
+set_tests_properties(web.kernels PROPERTIES LABELS web TIMEOUT 300
+  FAIL_REGULAR_EXPRESSION "SKIPPED \\] Sets/SimdKernels.GiveTheBaselineBytes/sse2")

@@ -33,7 +33,15 @@ set(CW_FIDELITY_MIN_SHARE "0.99" CACHE STRING
 add_executable(cw-ini-entries ${PROJECT_SOURCE_DIR}/tests/wine/tools/ini_entries.cpp)
 target_link_libraries(cw-ini-entries PRIVATE cw_headless chromaweave_core cw_warnings)
 
-set(cw_wine_script ${PROJECT_SOURCE_DIR}/tests/wine/wine-test.sh)
+# The scenarios wait on the programs' pictures changing (tests/wine/lib.sh).
+find_package(X11)
+if(NOT X11_FOUND)
+  message(STATUS "Wine tests not added: cw-window-frames needs the X11 headers")
+  return()
+endif()
+add_executable(cw-window-frames ${PROJECT_SOURCE_DIR}/tests/wine/tools/window_frames.cpp)
+target_link_libraries(cw-window-frames PRIVATE X11::X11 cw_warnings)
+
 set(cw_wine_env
   CW_WINDOWS_EXE=${CW_WINDOWS_EXE}
   CW_WINDOWS_SCR=${CW_WINDOWS_SCR}
@@ -47,20 +55,23 @@ set(cw_wine_env
   CW_WINE_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/wine-artifacts
   CW_FIDELITY=$<TARGET_FILE:cw-wine-fidelity>
   CW_INI_ENTRIES=$<TARGET_FILE:cw-ini-entries>
+  CW_WINDOW_FRAMES=$<TARGET_FILE:cw-window-frames>
   CW_FIDELITY_MIN_SHARE=${CW_FIDELITY_MIN_SHARE})
 
 # One prefix per ctest run (wineboot takes a while); every test works in a
 # copy of its own.
-add_test(NAME wine_prefix COMMAND bash ${cw_wine_script} setup)
-add_test(NAME wine_prefix_cleanup COMMAND bash ${cw_wine_script} cleanup)
+set(cw_wine_prefix_script ${PROJECT_SOURCE_DIR}/tests/wine/prefix.sh)
+add_test(NAME wine_prefix COMMAND bash ${cw_wine_prefix_script} setup)
+add_test(NAME wine_prefix_cleanup COMMAND bash ${cw_wine_prefix_script} cleanup)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP cw_wine_prefix)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP cw_wine_prefix)
 set(cw_wine_tests wine_prefix wine_prefix_cleanup)
 
-foreach(scenario window window_width toggle display_failure preferences fidelity clock screen_saver
-    saver_preview saver_switches saver_settings host_faults click_toggles preview_refused
-    saves_refused files installer installer_again installer_running installer_held)
-  add_test(NAME wine_${scenario} COMMAND bash ${cw_wine_script} ${scenario})
+# Every script in tests/wine/scenarios/ is a test: wine_<its name>.
+file(GLOB cw_wine_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/wine/scenarios/*.sh)
+foreach(script IN LISTS cw_wine_scenarios)
+  get_filename_component(scenario ${script} NAME_WE)
+  add_test(NAME wine_${scenario} COMMAND bash ${script})
   set_tests_properties(wine_${scenario} PROPERTIES FIXTURES_REQUIRED cw_wine_prefix)
   list(APPEND cw_wine_tests wine_${scenario})
 endforeach()
@@ -68,7 +79,7 @@ endforeach()
 # One Wine at a time: side by side on a loaded machine, Wine's start-up and
 # its input from Xvfb run late enough to miss a test's waits.
 set_tests_properties(${cw_wine_tests} PROPERTIES
-  ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 300
+  ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 600
   RESOURCE_LOCK cw_wine)
 # The installer's scenarios are the Windows half of the package tests.
 set_tests_properties(wine_installer wine_installer_again wine_installer_running wine_installer_held

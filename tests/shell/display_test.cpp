@@ -270,6 +270,57 @@ TEST_F(DisplayTest, AFailedOpenReportsAndEndsWithStatusOne) {
     }
 }
 
+// A screen saver whose settings name a mode the display refuses opens the
+// desktop's own mode at the default refresh rate instead, and the picture is
+// laid out for it; only when that is refused too does it fail, and a program
+// of its own never falls back.
+TEST_F(DisplayTest, AScreenSaversRefusedModeFallsBackToTheDesktopsOwn) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool screen_saver;
+        bool desktop_refused;
+        const char* opened;  // the last open's arguments; "" when it failed
+    } cases[] = {
+        {"refused size", "Fullscreenwidth=1024\nFullscreenheight=768\nRefreshRate=75\n", true,
+         false, "display_open_fullscreen 1920 1080 32 Chromaweave 2 0"},
+        {"the desktop's mode refused too", "Fullscreenwidth=1024\nFullscreenheight=768\n", true,
+         true, ""},
+        {"the desktop's own mode refused", "", true, true, ""},
+        {"the program itself", "Windowed=0\nFullscreenwidth=1024\nFullscreenheight=768\n",
+         false, false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakePlatform platform;
+        platform.files["settings.ini"] = bytes(k.settings);
+        const bool desktop_refused = k.desktop_refused;
+        platform.faults.fullscreen_mode_refused = [&platform, desktop_refused](int w, int h) {
+            return desktop_refused || w != platform.desktop_w || h != platform.desktop_h;
+        };
+        platform.on_sleep = [](FakePlatform& f) { f.set_key(1, f.sleeps > 20); };  // Escape
+        Program program{&platform};
+        if (k.screen_saver) program.host = screen_saver_host(4);
+        const int code = run_program(program);
+        const auto& c = platform.calls;
+        const int box = find_call(c, "message_box Error | Can't initialize display.");
+        if (k.opened[0] == '\0') {
+            EXPECT_EQ(code, 1);
+            EXPECT_GE(box, 0);
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(box, 0);
+        const int opened = find_call(c, k.opened);
+        ASSERT_GE(opened, 0);
+        EXPECT_EQ(program.display.fullscreen_width, 1920);
+        EXPECT_EQ(program.display.fullscreen_height, 1080);
+        // The picture is laid out on the mode that opened: the whole 16:9
+        // screen, bars above and below the 20:11 picture.
+        EXPECT_GE(find_call(c, "SetViewport 0 12 1920 1056", opened), 0);
+    }
+}
+
 TEST_F(DisplayTest, ExaminingTheDesktopsTakesThePrimarySize) {
     fake.desktop_w = 2560;
     fake.desktop_h = 1440;

@@ -2,7 +2,7 @@
 // http.server on 127.0.0.1 (a free port), and Debian's chromium, headless,
 // driven by puppeteer-core. Both are ended when the run ends, failed or not.
 import { spawn } from 'node:child_process';
-import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -16,6 +16,24 @@ export async function cleanUp() {
 }
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, async () => { await cleanUp(); process.exit(1); });
+}
+
+// The build whose site is tested (CW_WEB_BUILD_DIR, else build/web) and the
+// folder where pictures are kept (CW_WEB_OUT, else a scratch folder).
+export function buildDir() {
+  return process.env.CW_WEB_BUILD_DIR || new URL('../../build/web', import.meta.url).pathname;
+}
+export function outDir() {
+  const out = process.env.CW_WEB_OUT || scratch('out');
+  mkdirSync(out, { recursive: true });
+  return out;
+}
+
+// The checks of a run: each printed as it is made, counted for the end.
+export const tally = { passes: 0, failures: 0 };
+export function check(ok, what) {
+  if (ok) { tally.passes++; console.log(`ok: ${what}`); } else { tally.failures++; console.log(`FAILED: ${what}`); }
+  return ok;
 }
 
 export function scratch(name) {
@@ -93,11 +111,11 @@ export async function open(browser, url) {
   return { page, log };
 }
 
-// Console lines that are errors or warnings of ours. A missing settings.ini
-// is the server's 404, which the browser logs on the page's behalf.
+// Console lines that are errors or warnings: the site has its own
+// settings.ini, so not even a 404 is expected.
 export function complaints(log) {
-  return log.filter((m) => (m.type === 'error' || m.type === 'warn' || m.type === 'warning' ||
-      m.type === 'pageerror') && !/settings\.ini/.test(m.url));
+  return log.filter((m) => m.type === 'error' || m.type === 'warn' || m.type === 'warning' ||
+      m.type === 'pageerror');
 }
 
 export async function waitFor(page, fn, timeout = 30000, ...args) {

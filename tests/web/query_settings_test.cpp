@@ -44,6 +44,11 @@ TEST(QuerySettings, NothingChangesTheDocumentsShape) {
         {"?=5&+=6", ""},
         {"?Window%3Dwidth=2", ""},
         {"?Window%0Awidth=2", ""},
+        // Nor behind the bytes of a mark, which the reader passes over at
+        // the document's start.
+        {"?%EF%BB%BF%5Bx&Windowed=0", "Windowed=0\n"},
+        {"?%EF%BB%BF+;x=1&%EF%BB%BF=2", ""},
+        {"?%EF%BB%BFWindowed=0", "\xEF\xBB\xBFWindowed=0\n"},
         // A value may still look like anything on its own line.
         {"?Windowwidth=%5Bx%5D", "Windowwidth=[x]\n"},
     };
@@ -57,6 +62,22 @@ TEST(QuerySettings, TheQueryComesFirstAndTheFilesMarkGoes) {
               "Windowwidth=400\nWindowed = 0\r\n");
     EXPECT_EQ(settings_document("", "\xEF\xBB\xBFWindowed = 0"), "Windowed = 0");
     EXPECT_EQ(settings_document("", ""), "");
+}
+
+TEST(QuerySettings, Utf16FilesAreReadAsTheirText) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string file;
+        const char* document;
+    } cases[] = {
+        {"\xFF\xFEW\0=\0" "4\0\r\0\n\0"s, "W=4\r\n"},
+        {"\xFE\xFF\0W\0=\0" "4"s, "W=4"},
+        // Beyond ASCII, a pair of surrogates, a lone one, an odd last byte.
+        {"\xFF\xFE\xE9\0\x3D\xD8\x00\xDE\x00\xD8=\0x"s, "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD="},
+        {"\xFF\xFE"s, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(settings_document("", c.file), c.document);
+    EXPECT_EQ(settings_document("?Windowed=0", "\xFF\xFEW\0=\0" "1\0"s), "Windowed=0\nW=1");
 }
 
 }  // namespace

@@ -23,15 +23,9 @@ import { join, resolve } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import * as h from './harness.mjs';
 
-const buildDir = process.env.CW_WEB_BUILD_DIR || new URL('../../build/web', import.meta.url).pathname;
-const out = process.env.CW_WEB_OUT || h.scratch('out');
-mkdirSync(out, { recursive: true });
-
-let failures = 0, passes = 0;
-function check(ok, what) {
-  if (ok) { passes++; console.log(`ok: ${what}`); } else { failures++; console.log(`FAILED: ${what}`); }
-  return ok;
-}
+const buildDir = h.buildDir();
+const out = h.outDir();
+const check = h.check;
 
 const ended = () => document.documentElement.dataset.ended !== undefined;
 const drawnOrEnded = () => document.documentElement.dataset.firstFrame !== undefined ||
@@ -77,7 +71,8 @@ async function scenarioLoad(base, browser) {
   check(isArt(art), `the page draws art (${describe(art)})`);
   const bad = h.complaints(log);
   check(bad.length === 0, `no console error or warning${bad.length ? ': ' + JSON.stringify(bad) : ''}`);
-  check(log.some((m) => /drawing with WebGL 2/.test(m.text)), 'drawn with WebGL 2');
+  const device = log.find((m) => /chromaweave: drawing with/.test(m.text));
+  check(!!device, `the console says what draws (${device?.text})`);
   await page.close();
 }
 
@@ -86,7 +81,8 @@ async function scenarioLoad(base, browser) {
 async function frameCase(base, browser, engine, seed, present, fullscreen) {
   const name = `${engine === 'WebGL 2' ? 'webgl' : 'canvas2d'}-${fullscreen ? 'fullscreen' : 'window'}-${seed}-${present}`;
   const query = new URLSearchParams({ CHROMAWEAVE_TEST_SEED: seed, CHROMAWEAVE_TEST_VIRTUAL_CLOCK: 1,
-    CHROMAWEAVE_TEST_CAPTURE: '/capture.png', CHROMAWEAVE_TEST_CAPTURE_STEP: present });
+    CHROMAWEAVE_TEST_CAPTURE: '/capture.png', CHROMAWEAVE_TEST_CAPTURE_STEP: present,
+    device: engine === 'WebGL 2' ? 'webgl' : 'canvas' });
   if (fullscreen) query.set('Windowed', '0');
   const { page, log } = await h.open(browser, `${base}/test/?${query}`);
   await h.waitFor(page, ended, 180000);
@@ -101,7 +97,10 @@ async function frameCase(base, browser, engine, seed, present, fullscreen) {
   const dir = join(out, name);
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, 'capture.png'), Buffer.from(result.png));
-  writeFileSync(join(dir, 'settings.ini'), fullscreen ? 'Windowed = 0\r\n' : '');
+  // The window is the page's: the software device's window is as wide as
+  // the capture.
+  const captured = Buffer.from(result.png).readUInt32BE(16);
+  writeFileSync(join(dir, 'settings.ini'), fullscreen ? 'Windowed = 0\r\n' : `Windowwidth = ${captured}\r\n`);
   const run = spawnSync(resolve(process.env.CW_FIDELITY || 'cw-wine-fidelity'), ['--capture', 'capture.png', '--seed', String(seed),
     '--present', String(present), '--desktop', result.desktop.join('x'), '--min-share', '0.999',
     '--out', name], { cwd: dir, encoding: 'utf8' });
@@ -245,12 +244,12 @@ async function scenarioRandom(base, browser) {
   const rand = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
   const runs = Number(process.env.CW_WEB_RANDOM_RUNS || 1000);
   let sound = 0;
-  const before = failures;
+  const before = h.tally.failures;
   for (let i = 0; i < runs; i++) {
     const q = randomQuery(rand);
     if (await loadsSoundly(browser, `${base}/site/?${q}`, `random ${i}: ?${q.slice(0, 50)}`)) sound++;
   }
-  console.log(`random query strings: ${runs} runs, ${sound} sound, ${failures - before} failed`);
+  console.log(`random query strings: ${runs} runs, ${sound} sound, ${h.tally.failures - before} failed`);
 }
 
 // Counts the page's live WebGL textures, and lets the test hide the tab.
@@ -283,7 +282,7 @@ async function scenarioFaults(base, browser) {
   // The context lost: the display opens afresh on a new canvas and the art
   // makes its textures again; after the third loss the 2D canvas draws.
   {
-    const { page, log } = await openInstrumented(browser, `${base}/site/`);
+    const { page, log } = await openInstrumented(browser, `${base}/site/?device=webgl`);
     await new Promise((r) => setTimeout(r, 1000));
     for (let loss = 1; loss <= 3; loss++) {
       const made = await page.evaluate(() => window.__textures.made);
@@ -329,7 +328,7 @@ async function scenarioFaults(base, browser) {
   // and come back, as many each time.
   {
     const cycles = Number(process.env.CW_WEB_CYCLES || 100);
-    const { page, log } = await openInstrumented(browser, `${base}/site/?Windowed=0`);
+    const { page, log } = await openInstrumented(browser, `${base}/site/?Windowed=0&device=webgl`);
     await new Promise((r) => setTimeout(r, 1000));
     let hiddenLive = -1, unbalanced = 0, shownMin = Infinity, shownMax = 0;
     for (let i = 0; i < cycles; i++) {
@@ -374,5 +373,5 @@ try {
 } finally {
   await h.cleanUp();
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+console.log(`${h.tally.passes} passed, ${h.tally.failures} failed`);
+process.exit(h.tally.failures ? 1 : 0);

@@ -117,16 +117,20 @@ bool settings_file(const RenderOptions& o, std::string& path, std::string& error
         return true;
     }
     path = o.settings_path;
+    // Looked at before it is opened: opening a FIFO would wait for a writer,
+    // and a device may act on an open. (The read itself takes only a
+    // regular file, without waiting, whatever is put there meanwhile.)
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "--settings: " + path + " is not a file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = "--settings: cannot read " + path + ": " + cw::render_tool::system_reason(errno);
         return false;
     }
     std::fclose(file);
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "--settings: " + path + " is not a file";
-        return false;
-    }
     return true;
 }
 
@@ -159,18 +163,11 @@ int render(const std::vector<std::string>& args) {
     }
     cw::render_tool::install_output_guards();
     std::string settings;
-    if (!settings_file(o, settings, error) ||
-        !cw::render_tool::check_outputs(o, settings, error)) {
+    if (!settings_file(o, settings, error)) {
         say(error);
         return 2;
     }
-    if (!o.seed_given) {
-        o.seed = fresh_seed();
-        // Standard error, so that a video on standard output stays clean.
-        std::fprintf(stderr, "chromaweave-render: seed %llu (--seed %llu repeats this run)\n",
-                     static_cast<unsigned long long>(o.seed),
-                     static_cast<unsigned long long>(o.seed));
-    }
+    if (!o.seed_given) o.seed = fresh_seed();
 
     cw::HeadlessOptions options;
     options.desktop_width = o.desktop_width;
@@ -195,7 +192,10 @@ int render(const std::vector<std::string>& args) {
     if (o.fps == cw::render_tool::Fps::thirty) program.shell.frame_skip = 1;
     if (o.fps == cw::render_tool::Fps::sixty) program.shell.frame_skip = 0;
     const bool frame_skip = program.shell.frame_skip != 0;
-    if (!cw::render_tool::settle_options(o, frame_skip, error)) {
+    // The outputs against each other once the frames are known (the PNG
+    // names that --seconds makes), still before the first step.
+    if (!cw::render_tool::settle_options(o, frame_skip, error) ||
+        !cw::render_tool::check_outputs(o, settings, error)) {
         say(error);
         return 2;
     }
@@ -232,6 +232,13 @@ int render(const std::vector<std::string>& args) {
         return 2;
     }
     Outputs& outputs = *opened;
+    if (!o.seed_given) {
+        // Standard error, so that a video on standard output stays clean;
+        // only for a run that goes ahead.
+        std::fprintf(stderr, "chromaweave-render: seed %llu (--seed %llu repeats this run)\n",
+                     static_cast<unsigned long long>(o.seed),
+                     static_cast<unsigned long long>(o.seed));
+    }
 
     // Frames to write, in order: the step and the picture it shows (its
     // number in the pool; -1 for the display's black before any picture).

@@ -5,10 +5,12 @@
 //
 //   cw-wine-fidelity --capture FILE.png --seed N --present S
 //                    [--tolerance T] [--min-share X] [--out PREFIX] [--desktop WxH]
+//                    [--hosted WxH]
 //
 // The web tests use it the same way for the page's frames (WebGL 2 or the
 // 2D canvas), with the browser's screen as the desktop (default 1280x1024,
-// Wine's).
+// Wine's). --hosted runs the program in a window of that client size that
+// something else owns, as the screen saver's preview (/p) is run.
 //
 // Both runs read settings.ini from the current folder and use the headless
 // platform's virtual clock (on Wine through CHROMAWEAVE_TEST_VIRTUAL_CLOCK),
@@ -45,7 +47,13 @@ struct Options {
     double min_share = 0.0;
     std::string out = "fidelity";
     int desktop_width = 1280, desktop_height = 1024;
+    int hosted_width = 0, hosted_height = 0;  // 0: the program's own window
 };
+
+bool parse_size(const char* value, int& width, int& height) {
+    return std::sscanf(value, "%dx%d", &width, &height) == 2 && width >= 1 && height >= 1 &&
+           width <= 16384 && height <= 16384;
+}
 
 // The software device's frame: the program on the headless platform with
 // its own virtual clock and the seed, captured by the test switches' own
@@ -63,6 +71,7 @@ bool render_headless(const Options& o, const std::string& path, cw::PngImage& ou
     hooks.capture_steps = {static_cast<int>(o.present)};
     cw::test::TestHooksPlatform platform(headless, hooks, [] { return std::string("software"); });
     auto program = std::make_unique<cw::Program>(&platform);  // large: on the heap
+    if (o.hosted_width > 0) program->host = cw::hosted_window(o.hosted_width, o.hosted_height);
     std::remove(path.c_str());
     cw::ProgramRun run(*program);
     run.start();
@@ -71,16 +80,6 @@ bool render_headless(const Options& o, const std::string& path, cw::PngImage& ou
     }
     run.finish();
     return cw::read_png_rgb(path, out);
-}
-
-int channel_difference(std::uint32_t a, std::uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -101,10 +100,9 @@ bool parse(int argc, char** argv, Options& o) {
         else if (arg == "--out")
             o.out = value;
         else if (arg == "--desktop") {
-            if (std::sscanf(value, "%dx%d", &o.desktop_width, &o.desktop_height) != 2 ||
-                o.desktop_width < 1 || o.desktop_height < 1 || o.desktop_width > 16384 ||
-                o.desktop_height > 16384)
-                return false;
+            if (!parse_size(value, o.desktop_width, o.desktop_height)) return false;
+        } else if (arg == "--hosted") {
+            if (!parse_size(value, o.hosted_width, o.hosted_height)) return false;
         } else
             return false;
     }
@@ -119,7 +117,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fputs(
             "usage: cw-wine-fidelity --capture FILE.png --seed N --present S "
-            "[--tolerance T] [--min-share X] [--out PREFIX] [--desktop WxH]\n",
+            "[--tolerance T] [--min-share X] [--out PREFIX] [--desktop WxH] [--hosted WxH]\n",
             stderr);
         return 2;
     }
@@ -151,7 +149,9 @@ int main(int argc, char** argv) {
     //  - far: anything else (filtering, wrong texel, wrong blend)
     const int w = wine.width, h = wine.height;
     const long total = static_cast<long>(w) * h;
-    long exact = 0, within = 0, one_black = 0, near = 0, far = 0;
+    const cw::FrameAgreement agreement = cw::frame_agreement(wine.view(), soft.view(), o.tolerance);
+    const long exact = agreement.exact, within = agreement.within;
+    long one_black = 0, near = 0, far = 0;
     long shifted_rows = 0, shifted_columns = 0, shifted_diagonal = 0;
     std::array<long, 9> histogram{};  // 0..7 and 8 or more
     std::vector<long> rows(static_cast<std::size_t>(h), 0), columns(static_cast<std::size_t>(w), 0);
@@ -159,20 +159,16 @@ int main(int argc, char** argv) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t a = wine.pixels[static_cast<std::size_t>(y * w + x)];
             const std::uint32_t b = soft.pixels[static_cast<std::size_t>(y * w + x)];
-            const int d = channel_difference(a, b);
+            const int d = cw::channel_difference(a, b);
             ++histogram[static_cast<std::size_t>(std::min(d, 8))];
-            if (d == 0) ++exact;
-            if (d <= o.tolerance) {
-                ++within;
-                continue;
-            }
+            if (d <= o.tolerance) continue;
             ++rows[static_cast<std::size_t>(y)];
             ++columns[static_cast<std::size_t>(x)];
             auto matches = [&](int dx, int dy) {
                 const int nx = x + dx, ny = y + dy;
                 return nx >= 0 && ny >= 0 && nx < w && ny < h &&
-                       channel_difference(a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <=
-                           o.tolerance;
+                       cw::channel_difference(
+                           a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <= o.tolerance;
             };
             if (matches(0, -1) || matches(0, 1))
                 ++shifted_rows;

@@ -1,0 +1,60 @@
+# Makes a web site folder from a linked program (cmake -P, after each link):
+#   -D PROGRAM=<folder>/<name>.js (with <name>.wasm beside it)
+#   -D SITE=<folder> -D SOURCE=<platform/web> -D ICONS=<assets/icons>
+#   -D VERSION=<the project's version> -D SIMD=<1 when built for WebAssembly SIMD>
+# The program's files are named by their content (<name>-<id>.js and
+# .wasm, <id> from the hash of both), so that a page can only ever load the
+# .js and .wasm of one build, even from a site updated halfway or a cache
+# that kept a part; index.html, the service worker, the manifest, the
+# icons and the site's settings.ini keep their names.
+get_filename_component(folder "${PROGRAM}" DIRECTORY)
+get_filename_component(name "${PROGRAM}" NAME_WE)
+set(wasm "${folder}/${name}.wasm")
+file(SHA256 "${PROGRAM}" js_hash)
+file(SHA256 "${wasm}" wasm_hash)
+string(SHA256 id "${js_hash}${wasm_hash}")
+string(SUBSTRING "${id}" 0 12 id)
+file(SHA256 "${SOURCE}/boot.js" boot_hash)
+string(SUBSTRING "${boot_hash}" 0 12 boot_hash)
+
+file(MAKE_DIRECTORY "${SITE}")
+# The files of earlier builds go: the site holds one build.
+file(GLOB old "${SITE}/${name}-*.js" "${SITE}/${name}-*.wasm" "${SITE}/boot-*.js"
+  "${SITE}/${name}.js" "${SITE}/${name}.wasm")
+if(old)
+  file(REMOVE ${old})
+endif()
+
+set(CW_WEB_SCRIPT "${name}-${id}.js")
+set(CW_WEB_WASM "${name}-${id}.wasm")
+set(CW_WEB_BOOT "boot-${boot_hash}.js")
+set(CW_WEB_BUILD "${VERSION}-${id}")
+if(SIMD)
+  set(CW_WEB_SIMD 1)
+else()
+  set(CW_WEB_SIMD 0)
+endif()
+file(READ "${PROGRAM}" script)
+string(REPLACE "\"${name}.wasm\"" "\"${CW_WEB_WASM}\"" named "${script}")
+if(named STREQUAL script)
+  message(FATAL_ERROR "make_site: ${PROGRAM} does not name ${name}.wasm")
+endif()
+file(WRITE "${SITE}/${CW_WEB_SCRIPT}" "${named}")
+file(COPY_FILE "${wasm}" "${SITE}/${CW_WEB_WASM}")
+file(COPY_FILE "${SOURCE}/boot.js" "${SITE}/${CW_WEB_BOOT}")
+
+set(icons chromaweave.png chromaweave-128.png chromaweave-64.png chromaweave-32.png)
+foreach(icon IN LISTS icons)
+  file(COPY_FILE "${ICONS}/${icon}" "${SITE}/${icon}")
+endforeach()
+file(COPY_FILE "${SOURCE}/settings.ini" "${SITE}/settings.ini")
+file(COPY_FILE "${SOURCE}/chromaweave.webmanifest" "${SITE}/chromaweave.webmanifest")
+
+# What the service worker keeps for the site to work offline.
+set(files "./" "index.html" "${CW_WEB_BOOT}" "${CW_WEB_SCRIPT}" "${CW_WEB_WASM}"
+  "chromaweave.webmanifest" "settings.ini" ${icons})
+list(TRANSFORM files PREPEND "'")
+list(TRANSFORM files APPEND "'")
+list(JOIN files ", " CW_WEB_FILES)
+configure_file("${SOURCE}/index.html.in" "${SITE}/index.html" @ONLY)
+configure_file("${SOURCE}/service_worker.js.in" "${SITE}/service-worker.js" @ONLY)
