@@ -320,7 +320,7 @@ TEST(Faults, SettingsFileThatIsAFifoIsNotWaitedOn) {
         EXPECT_EQ(run.program.shell.windowed, 1);
         EXPECT_EQ(run.program.display.window_width, 640);
         run.run(2);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
     }
@@ -341,7 +341,7 @@ TEST(Faults, PreferencesThroughALinkStayInTheirFolder) {
         HeadlessRun run{small_desktop()};
         run.start();
         run.run(20);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
         EXPECT_TRUE(fs::is_symlink("preferences.ini"));
