@@ -211,8 +211,6 @@ std::uint64_t Win32Platform::counter_now() {
     return static_cast<std::uint64_t>(now.QuadPart);
 }
 
-std::uint64_t Win32Platform::counter_frequency() { return counter_frequency_; }
-
 void Win32Platform::timer_begin_period(std::uint32_t ms) { timeBeginPeriod(ms); }
 
 void Win32Platform::timer_end_period(std::uint32_t ms) { timeEndPeriod(ms); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/cursor_count.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_shared.h"
 
@@ -15,10 +16,6 @@ using win32::kWindowClass;
 namespace {
 
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int kCloseEvent = 16;  // WM_CLOSE, as the shell knows it
-// A dispatched message whose own number would read as "none left" or as the
-// close request is reported as this instead.
-constexpr int kOtherEvent = WM_USER;
 
 // One MessageBoxA at a time; these are the windows it disabled.
 struct DisabledWindows {
@@ -84,29 +81,28 @@ void Win32Platform::window_close() {
     close_requested_ = false;
 }
 
-int Win32Platform::window_fetch_event() {
+WindowEvent Win32Platform::window_fetch_event() {
     if (close_requested_) {
         close_requested_ = false;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
     // The window we are drawn into went away with its program: once is
     // enough, the shell then ends.
     if (hosting_.parent != nullptr && !parent_gone_reported_ && !IsWindow(hosting_.parent)) {
         parent_gone_reported_ = true;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return 0;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return WindowEvent::none;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     // WM_CLOSE arrives sent, not posted (the close box, Alt+F4): the window
     // procedure notes it while this message is dispatched.
     if (close_requested_) {
         close_requested_ = false;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
-    if (msg.message == 0 || msg.message == WM_CLOSE) return kOtherEvent;
-    return static_cast<int>(msg.message);
+    return WindowEvent::other;
 }
 
 bool Win32Platform::window_is_foreground() {
@@ -167,7 +163,9 @@ LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LP
 
 // --- cursor and message box ---------------------------------------------------
 
-int Win32Platform::cursor_show(bool show) { return ShowCursor(show ? TRUE : FALSE); }
+void Win32Platform::set_cursor_visible(bool visible) {
+    step_cursor_count(visible, [](bool show) { return ShowCursor(show ? TRUE : FALSE); });
+}
 
 void Win32Platform::message_box(const char* title, const char* text) {
     if (hosting_.no_message_box) {

@@ -157,11 +157,11 @@ TEST_F(FrameLoopTest, TheCloseBoxEndsTheLoopAfterAFullStep) {
     start();
     step();
     const int age = art_age();
-    fake.window_events = {5, 16, 7};
+    fake.window_events = {WindowEvent::other, WindowEvent::close_request, WindowEvent::other};
     const auto c = step();
     EXPECT_EQ(p.shell.quit_requested, 1);
     EXPECT_TRUE(fake.window_events.empty()) << "every pending event is drained";
-    const int close_event = find_call(c, "window_event 16");
+    const int close_event = find_call(c, "window_event close_request");
     ASSERT_GE(close_event, 0);
     EXPECT_GT(find_call(c, kRenderMark), close_event);
     EXPECT_EQ(art_age(), age + 1);
@@ -170,7 +170,7 @@ TEST_F(FrameLoopTest, TheCloseBoxEndsTheLoopAfterAFullStep) {
 TEST_F(FrameLoopTest, WindowEventsAreLeftToThePresentationInFullScreen) {
     settings("Windowed=0\n");
     start();
-    fake.window_events = {16};
+    fake.window_events = {WindowEvent::close_request};
     step();
     EXPECT_EQ(p.shell.quit_requested, 0);
     EXPECT_EQ(fake.window_events.size(), 1u);

@@ -124,7 +124,7 @@ TEST_F(LifecycleTest, CompositionSwitchFollowsWhatThePlatformHas) {
         FakePlatform platform;
         platform.composition_loads = k.loads;
         platform.composition_switch = k.has_switch;
-        platform.window_events = {16};
+        platform.window_events = {WindowEvent::close_request};
         Program program{&platform};
         EXPECT_EQ(run_program(program), 0);
         EXPECT_EQ(platform.calls_starting("composition_"), k.expected)
@@ -140,12 +140,12 @@ TEST_F(LifecycleTest, ShutDownRunsInOrderAndEndsWithCodeZero) {
     for (const Case& k : cases) {
         FakePlatform platform;
         platform.files["settings.ini"] = bytes(k.text);
-        platform.window_events = {16};  // the close box on the first step
+        platform.window_events = {WindowEvent::close_request};  // the close box on the first step
         Program program{&platform};
         EXPECT_EQ(run_program(program), 0) << k.text;
 
         const auto& c = platform.calls;
-        const int last_frame = find_call(c, "window_event 16");
+        const int last_frame = find_call(c, "window_event close_request");
         ASSERT_GE(last_frame, 0);
         // The atlas made by the device set-up is the one texture to release.
         // Preferences are written after the textures go and before the
