@@ -57,17 +57,29 @@ void BM_create_texture(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kArtImages);
 }
 
-void BM_inflate_idat(benchmark::State& state) {
+// Every art image's compressed image data.
+std::vector<std::vector<std::uint8_t>> all_image_data() {
     std::vector<std::vector<std::uint8_t>> idat;
     for (int slot = 0; slot < kArtImages; ++slot) idat.push_back(idat_payload(art_image(slot)));
+    return idat;
+}
+
+// A zlib stream ready to inflate `data`.
+void start_inflate(z_stream& z, const std::vector<std::uint8_t>& data) {
+    z = z_stream{};
+    inflateInit(&z);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+}
+
+void BM_inflate_idat(benchmark::State& state) {
+    const std::vector<std::vector<std::uint8_t>> idat = all_image_data();
     // 1024 rows of a filter byte and 512 bytes of 4-bit indices.
     std::vector<std::uint8_t> raw(1024 * 513 + 64);
     for (auto _ : state) {
         for (const auto& data : idat) {
-            z_stream z{};
-            inflateInit(&z);
-            z.next_in = const_cast<Bytef*>(data.data());
-            z.avail_in = static_cast<uInt>(data.size());
+            z_stream z;
+            start_inflate(z, data);
             z.next_out = raw.data();
             z.avail_out = static_cast<uInt>(raw.size());
             int status = inflate(&z, Z_FINISH);
@@ -82,15 +94,12 @@ void BM_inflate_idat(benchmark::State& state) {
 // The same inflate, 32 KiB of output at a time, each block copied out once:
 // what a decoder that keeps its rows in the cache pays on top of the floor.
 void BM_inflate_idat_blocks(benchmark::State& state) {
-    std::vector<std::vector<std::uint8_t>> idat;
-    for (int slot = 0; slot < kArtImages; ++slot) idat.push_back(idat_payload(art_image(slot)));
+    const std::vector<std::vector<std::uint8_t>> idat = all_image_data();
     std::vector<std::uint8_t> block(32 * 1024);
     for (auto _ : state) {
         for (const auto& data : idat) {
-            z_stream z{};
-            inflateInit(&z);
-            z.next_in = const_cast<Bytef*>(data.data());
-            z.avail_in = static_cast<uInt>(data.size());
+            z_stream z;
+            start_inflate(z, data);
             int status = Z_OK;
             while (status == Z_OK) {
                 z.next_out = block.data();

@@ -2,7 +2,8 @@
 // program's --set) are read as lines of it, ahead of the file's own, so that
 // they win: the INI reader takes a key's first line. A name=value pair must
 // then stay one line with one key: a name that is empty, holds '=' or a line
-// end, or would start a section or a comment is refused, and a value keeps
+// end, or would start a section or a comment (behind the bytes of a mark
+// too) is refused, and a value keeps
 // what comes before its first line end or NUL.
 #pragma once
 
@@ -14,7 +15,10 @@ namespace cw {
 inline bool settings_line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 inline bool settings_name_usable(std::string_view name) {
-    std::size_t first = 0;
+    // A name that starts the document with the bytes of a byte-order mark
+    // loses them to the reader, which then classifies what follows: the
+    // mark is passed over here too, wherever the name stands.
+    std::size_t first = name.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (first < name.size() && (name[first] == ' ' || name[first] == '\t')) ++first;
     if (first == name.size() || name[first] == '[' || name[first] == ';') return false;
     for (char c : name)

@@ -17,6 +17,9 @@ cmake --build --preset linux -j "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
+# The program with threads first: the web site takes it in beside its own.
+cmake --preset web-threads >/dev/null
+cmake --build --preset web-threads -j "$jobs"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 

@@ -85,8 +85,8 @@ static_assert(ids_in_order(), "kSettings lists every SettingId once, in its orde
 static_assert(std::size(kSettings) == 21);
 
 constexpr AspectCode kAspectCodes[] = {
-    {1, 1.25f, "5:4", true},    {2, 1.3333334f, "4:3", true}, {3, 1.6f, "16:10", true},
-    {4, 1.7777778f, "16:9", true}, {5, 2.0f, "2:1", false},     {6, 2.35f, "2.35:1", false},
+    {1, 1.25f, "5:4", true},         {2, 1.3333334f, "4:3", true}, {3, 1.6f, "16:10", true},
+    {4, 1.7777778f, "16:9", true},   {5, 2.0f, "2:1", false},      {6, 2.35f, "2.35:1", false},
     {7, 1.8181819f, "20:11", false},
 };
 

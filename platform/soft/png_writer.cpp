@@ -81,6 +81,27 @@ bool read_png_rgb(const std::string& path, PngImage& out) {
     return true;
 }
 
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int c = 0; c < 24; c += 8)
+        d = std::max(
+            d, std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)));
+    return d;
+}
+
+FrameAgreement frame_agreement(const FrameView& expected, const FrameView& actual, int tolerance) {
+    FrameAgreement out;
+    if (expected.width != actual.width || expected.height != actual.height) return out;
+    out.total = static_cast<long>(expected.width) * expected.height;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const int d = channel_difference(expected.at(x, y), actual.at(x, y));
+            if (d == 0) ++out.exact;
+            if (d <= tolerance) ++out.within;
+        }
+    return out;
+}
+
 long compare_frames(const FrameView& expected, const FrameView& actual, const std::string& path) {
     const bool same_size = expected.width == actual.width && expected.height == actual.height;
     const int w = std::max(expected.width, actual.width);
@@ -96,10 +117,7 @@ long compare_frames(const FrameView& expected, const FrameView& actual, const st
             if (!same_size || !in_e || !in_a) {
                 d = 255;
             } else {
-                std::uint32_t e = expected.at(x, y), a = actual.at(x, y);
-                for (int c = 0; c < 24; c += 8)
-                    d = std::max(d, std::abs(static_cast<int>((e >> c) & 0xFF) -
-                                             static_cast<int>((a >> c) & 0xFF)));
+                d = channel_difference(expected.at(x, y), actual.at(x, y));
             }
             if (d == 0) continue;
             ++differing;
@@ -127,8 +145,9 @@ long compare_frames(const FrameView& expected, const FrameView& actual, const st
         for (int x = 0; x < w; ++x) {
             if (x < expected.width && y < expected.height) put(0, x, y, expected.at(x, y));
             if (x < actual.width && y < actual.height) put(1, x, y, actual.at(x, y));
-            int d = static_cast<int>(diff[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                          static_cast<std::size_t>(x)]);
+            int d =
+                static_cast<int>(diff[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(x)]);
             std::uint32_t shown = 0;
             if (!same_size) {
                 shown = d ? 0x00FFFFFFu : 0;

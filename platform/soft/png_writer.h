@@ -28,6 +28,19 @@ struct PngImage {
 // False when the file is missing or not a readable PNG.
 bool read_png_rgb(const std::string& path, PngImage& out);
 
+// The largest difference of the red, green and blue channels of two pixels:
+// the one rule every frame comparison uses.
+int channel_difference(std::uint32_t a, std::uint32_t b);
+
+// How two frames of the same size agree: pixels equal, and pixels whose
+// channels all lie within `tolerance`.
+struct FrameAgreement {
+    long total = 0;
+    long exact = 0;
+    long within = 0;
+};
+FrameAgreement frame_agreement(const FrameView& expected, const FrameView& actual, int tolerance);
+
 // Compares two frames; on any difference writes `path` as one readable
 // picture: expected, actual, and the differing pixels (white where the sizes
 // differ, else red scaled up from the largest channel difference) side by

@@ -28,7 +28,11 @@
     say('This browser cannot run WebAssembly SIMD, which this build of Chromaweave needs. A current browser can.');
     return;
   }
+  // Threads need memory shared with the workers, which a browser gives
+  // only a page served cross-origin isolated (COOP and COEP); elsewhere the
+  // program of one thread runs.
   var program = me && me.dataset.program;
+  if (me && me.dataset.programThreads && window.crossOriginIsolated) program = me.dataset.programThreads;
   var script = document.createElement('script');
   script.src = program;
   script.onerror = function () {

@@ -69,7 +69,8 @@ SaverSettings read_settings(Program& p, const std::string& path) {
     SaverSettings s;
     if (path.empty()) return s;
     ini_open(p, path);
-    for (const auto& [id, field] : kDialogSettings) s.*field = ini_read_int(p, setting(id).key, s.*field);
+    for (const auto& [id, field] : kDialogSettings)
+        s.*field = ini_read_int(p, setting(id).key, s.*field);
     ini_close(p);
     return s;
 }

@@ -74,8 +74,8 @@ TEST(SettingsDocs, TheFuzzDictionaryHoldsEveryKey) {
         // pieces of numbers).
         bool key_like = word.size() >= 4 && word[0] >= 'A' && word[0] <= 'Z';
         for (char c : word)
-            key_like = key_like && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                    (c >= '0' && c <= '9'));
+            key_like = key_like &&
+                       ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
         if (key_like) words.insert(word);
     }
     std::set<std::string> keys;

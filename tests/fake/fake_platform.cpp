@@ -11,6 +11,88 @@ std::string hex(std::uint32_t v) {
     std::snprintf(buf, sizeof buf, "%08X", v);
     return buf;
 }
+
+// The device's states and values by their names (without the D3DRENDERSTATE_,
+// D3DTSS_, D3DBLEND_... prefix), so that a test reads its call list as the
+// renderer's source reads; a number without a name stays a number.
+struct Name {
+    std::uint32_t value;
+    const char* name;
+};
+
+template <std::size_t N>
+std::string name_of(const Name (&names)[N], std::uint32_t value) {
+    for (const Name& n : names)
+        if (n.value == value) return n.name;
+    return std::to_string(value);
+}
+
+constexpr Name kRenderStates[] = {
+    {D3DRENDERSTATE_SRCBLEND, "SRCBLEND"},
+    {D3DRENDERSTATE_DESTBLEND, "DESTBLEND"},
+    {D3DRENDERSTATE_CULLMODE, "CULLMODE"},
+    {D3DRENDERSTATE_ALPHABLENDENABLE, "ALPHABLENDENABLE"},
+    {D3DRENDERSTATE_COLORKEYENABLE, "COLORKEYENABLE"},
+    {D3DRENDERSTATE_LIGHTING, "LIGHTING"},
+    {D3DRENDERSTATE_AMBIENT, "AMBIENT"},
+};
+constexpr Name kStageStates[] = {
+    {D3DTSS_COLOROP, "COLOROP"}, {D3DTSS_COLORARG1, "COLORARG1"}, {D3DTSS_COLORARG2, "COLORARG2"},
+    {D3DTSS_ALPHAOP, "ALPHAOP"}, {D3DTSS_ALPHAARG1, "ALPHAARG1"}, {D3DTSS_ALPHAARG2, "ALPHAARG2"},
+    {D3DTSS_ADDRESS, "ADDRESS"}, {D3DTSS_MAGFILTER, "MAGFILTER"}, {D3DTSS_MINFILTER, "MINFILTER"},
+};
+constexpr Name kBlends[] = {
+    {D3DBLEND_ONE, "ONE"},
+    {D3DBLEND_SRCCOLOR, "SRCCOLOR"},
+    {D3DBLEND_INVSRCCOLOR, "INVSRCCOLOR"},
+    {D3DBLEND_SRCALPHA, "SRCALPHA"},
+    {D3DBLEND_INVSRCALPHA, "INVSRCALPHA"},
+};
+constexpr Name kCulls[] = {{D3DCULL_NONE, "NONE"}};
+constexpr Name kOps[] = {
+    {D3DTOP_DISABLE, "DISABLE"},
+    {D3DTOP_SELECTARG1, "SELECTARG1"},
+    {D3DTOP_SELECTARG2, "SELECTARG2"},
+    {D3DTOP_MODULATE, "MODULATE"},
+};
+constexpr Name kArguments[] = {{D3DTA_DIFFUSE, "DIFFUSE"}, {D3DTA_TEXTURE, "TEXTURE"}};
+constexpr Name kAddresses[] = {{D3DTADDRESS_CLAMP, "CLAMP"}};
+// D3DTFG_ and D3DTFN_ share their numbers.
+constexpr Name kFilters[] = {{D3DTFG_POINT, "POINT"}, {D3DTFG_LINEAR, "LINEAR"}};
+
+std::string render_state_value(std::uint32_t state, std::uint32_t value) {
+    switch (state) {
+        case D3DRENDERSTATE_SRCBLEND:
+        case D3DRENDERSTATE_DESTBLEND:
+            return name_of(kBlends, value);
+        case D3DRENDERSTATE_CULLMODE:
+            return name_of(kCulls, value);
+        case D3DRENDERSTATE_AMBIENT:
+            return hex(value);
+        default:
+            return std::to_string(value);  // the enables: 0 or 1
+    }
+}
+
+std::string stage_state_value(std::uint32_t state, std::uint32_t value) {
+    switch (state) {
+        case D3DTSS_COLOROP:
+        case D3DTSS_ALPHAOP:
+            return name_of(kOps, value);
+        case D3DTSS_COLORARG1:
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG1:
+        case D3DTSS_ALPHAARG2:
+            return name_of(kArguments, value);
+        case D3DTSS_ADDRESS:
+            return name_of(kAddresses, value);
+        case D3DTSS_MAGFILTER:
+        case D3DTSS_MINFILTER:
+            return name_of(kFilters, value);
+        default:
+            return std::to_string(value);
+    }
+}
 }  // namespace
 
 FakePlatform::FakePlatform() = default;
@@ -61,8 +143,6 @@ void FakePlatform::sleep_ms(std::uint32_t ms) {
     now_ms += ms;
     if (on_sleep) on_sleep(*this);
 }
-std::uint64_t FakePlatform::counter_now() { return std::uint64_t{now_ms} * 1000; }
-std::uint64_t FakePlatform::counter_frequency() { return 1000000; }
 void FakePlatform::timer_begin_period(std::uint32_t ms) {
     log("timer_begin_period " + std::to_string(ms));
 }
@@ -79,11 +159,11 @@ void FakePlatform::window_close() {
     log("window_close");
     window_open_now = false;
 }
-int FakePlatform::window_fetch_event() {
-    if (window_events.empty()) return 0;
-    int e = window_events.front();
+WindowEvent FakePlatform::window_fetch_event() {
+    if (window_events.empty()) return WindowEvent::none;
+    const WindowEvent e = window_events.front();
     window_events.pop_front();
-    log("window_event " + std::to_string(e));
+    log(e == WindowEvent::close_request ? "window_event close_request" : "window_event other");
     return e;
 }
 bool FakePlatform::window_is_foreground() { return foreground && window_open_now; }
@@ -121,10 +201,9 @@ void FakePlatform::display_present() { log("present"); }
 bool FakePlatform::display_is_active() { return active; }
 void FakePlatform::display_send_minimise() { log("send_minimise"); }
 
-int FakePlatform::cursor_show(bool show) {
-    cursor_counter += show ? 1 : -1;
-    log(std::string("cursor_show ") + (show ? "1 " : "0 ") + std::to_string(cursor_counter));
-    return cursor_counter;
+void FakePlatform::set_cursor_visible(bool visible) {
+    cursor_visible = visible;
+    log(std::string("cursor_visible ") + (visible ? "1" : "0"));
 }
 
 void FakePlatform::message_box(const char* title, const char* text) {
@@ -146,13 +225,14 @@ void FakePlatform::end_scene() {
 }
 void FakePlatform::set_render_state(std::uint32_t state, std::uint32_t value) {
     if (log_device_calls)
-        log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+        log("SetRenderState " + name_of(kRenderStates, state) + " " +
+            render_state_value(state, value));
 }
 void FakePlatform::set_texture_stage_state(std::uint32_t stage, std::uint32_t state,
                                            std::uint32_t value) {
     if (log_device_calls)
-        log("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(state) + " " +
-            std::to_string(value));
+        log("SetTextureStageState " + std::to_string(stage) + " " + name_of(kStageStates, state) +
+            " " + stage_state_value(state, value));
 }
 void FakePlatform::set_viewport(const Viewport& v) {
     if (log_device_calls)

@@ -1,9 +1,9 @@
-# Runs the settings.ini fuzz target for a bounded time from the seed corpus:
-#   cmake -DFUZZER=... -DSEEDS=... -DDICT=... -DWORK=... -DSECONDS=60 -P run-fuzz.cmake
+# Runs one fuzz target for a bounded time from its seeds:
+#   cmake -DNAME=... -DFUZZER=... -DSEEDS=... -DDICT=... -DWORK=... -DSECONDS=60 -P run-fuzz.cmake
 # Every run starts from the committed seeds alone, so its figures compare
 # from one run to the next. A finding fails the test and leaves the input
 # that caused it in WORK (crash-*, leak-*, timeout-*).
-foreach(var FUZZER SEEDS DICT WORK SECONDS)
+foreach(var NAME FUZZER SEEDS DICT WORK SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run-fuzz.cmake needs -D${var}=...")
   endif()
@@ -33,4 +33,4 @@ if(NOT status EQUAL 0)
   message("${out}")
   message(FATAL_ERROR "the fuzzer found a fault (status ${status}); its input is in ${WORK}")
 endif()
-message(STATUS "settings.ini fuzzing: ${done}(s), ${coverage}, ${rss}")
+message(STATUS "${NAME} fuzzing: ${done}(s), ${coverage}, ${rss}")

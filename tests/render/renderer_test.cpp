@@ -1,4 +1,6 @@
 // The renderer's device calls, vertices and viewport, against the recording fake.
+#include "render/renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "art/catalogue.h"
 #include "fake/fake_platform.h"
-#include "render/renderer.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 
@@ -20,16 +21,20 @@ using Calls = std::vector<std::string>;
 constexpr float kDefaultAspect = 1.8181819f;
 
 const Calls kSeventeenFixedStates = {
-    "SetTextureStageState 0 12 3", "SetTextureStageState 1 1 1", "SetTextureStageState 1 4 1",
-    "SetRenderState 137 0",        "SetRenderState 139 4294967295", "SetRenderState 22 1",
-    "SetTextureStageState 0 16 2", "SetTextureStageState 0 17 2", "SetTextureStageState 0 1 4",
-    "SetTextureStageState 0 2 2",  "SetTextureStageState 0 3 0", "SetTextureStageState 0 4 4",
-    "SetTextureStageState 0 5 2",  "SetTextureStageState 0 6 0", "SetRenderState 27 1",
-    "SetRenderState 19 5",         "SetRenderState 20 6",
+    "SetTextureStageState 0 ADDRESS CLAMP",     "SetTextureStageState 1 COLOROP DISABLE",
+    "SetTextureStageState 1 ALPHAOP DISABLE",   "SetRenderState LIGHTING 0",
+    "SetRenderState AMBIENT FFFFFFFF",          "SetRenderState CULLMODE NONE",
+    "SetTextureStageState 0 MAGFILTER LINEAR",  "SetTextureStageState 0 MINFILTER LINEAR",
+    "SetTextureStageState 0 COLOROP MODULATE",  "SetTextureStageState 0 COLORARG1 TEXTURE",
+    "SetTextureStageState 0 COLORARG2 DIFFUSE", "SetTextureStageState 0 ALPHAOP MODULATE",
+    "SetTextureStageState 0 ALPHAARG1 TEXTURE", "SetTextureStageState 0 ALPHAARG2 DIFFUSE",
+    "SetRenderState ALPHABLENDENABLE 1",        "SetRenderState SRCBLEND SRCALPHA",
+    "SetRenderState DESTBLEND INVSRCALPHA",
 };
 
-const Calls kOverlayStates = {"SetTextureStageState 0 16 1", "SetTextureStageState 0 4 4",
-                              "SetRenderState 19 5", "SetRenderState 20 6"};
+const Calls kOverlayStates = {
+    "SetTextureStageState 0 MAGFILTER POINT", "SetTextureStageState 0 ALPHAOP MODULATE",
+    "SetRenderState SRCBLEND SRCALPHA", "SetRenderState DESTBLEND INVSRCALPHA"};
 
 Calls operator+(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -79,8 +84,12 @@ TEST_F(Renderer, SetupDeviceCreatesTheAtlasThenTheDeviceThenPutsItIntoItsFixedSt
         Calls expected;
     };
     const Calls opening = {"set_default_colour_key 00FF00FF", "texture_create 1 512 512 1"};
-    const Calls first_scene = {"BeginScene",          "SetRenderState 27 1", "SetRenderState 19 5",
-                               "SetRenderState 20 6", "SetRenderState 41 1", "EndScene"};
+    const Calls first_scene = {"BeginScene",
+                               "SetRenderState ALPHABLENDENABLE 1",
+                               "SetRenderState SRCBLEND SRCALPHA",
+                               "SetRenderState DESTBLEND INVSRCALPHA",
+                               "SetRenderState COLORKEYENABLE 1",
+                               "EndScene"};
     const Calls fixed = Calls{"BeginScene"} + kSeventeenFixedStates + Calls{"EndScene"};
     const Case cases[] = {
         {"no device yet", false, true, opening + Calls{"device_create"} + first_scene + fixed},
@@ -108,7 +117,8 @@ TEST_F(Renderer, AFrameWithNothingPendingIsTheFillTheClearAndAnEmptyScene) {
     render_frame(p);
     EXPECT_EQ(fake.calls, (Calls{"display_clear 00000000", "SetViewport 0 0 640 352",
                                  "Clear 1 FF123456 0.000000 0", "BeginScene",
-                                 "SetTextureStageState 0 16 1", "SetTextureStageState 0 4 3"} +
+                                 "SetTextureStageState 0 MAGFILTER POINT",
+                                 "SetTextureStageState 0 ALPHAOP SELECTARG2"} +
                            kOverlayStates + Calls{"EndScene"}));
     EXPECT_EQ(p.render.overlay_vertex_count, 0);
 }
@@ -125,12 +135,16 @@ TEST_F(Renderer, PendingSlotsAreDrawnInAscendingOrderWithTheirBlendAndThenCleare
         << "textures are made at the start of the frame";
     const Calls draw = {"DrawPrimitive 4 324 6 0"};
     const Calls expected =
-        Calls{"BeginScene", "SetTextureStageState 0 16 1", "SetTextureStageState 0 4 3"} +
-        Calls{"SetRenderState 19 2", "SetRenderState 20 2", "SetTexture 0 131"} + draw +
-        Calls{"SetRenderState 19 3", "SetRenderState 20 4", "SetTexture 0 135"} + draw +
-        Calls{"SetTexture 0 140"} + draw +
-        Calls{"SetRenderState 19 5", "SetRenderState 20 6", "SetTexture 0 148"} + draw +
-        kOverlayStates + Calls{"EndScene"};
+        Calls{"BeginScene", "SetTextureStageState 0 MAGFILTER POINT",
+              "SetTextureStageState 0 ALPHAOP SELECTARG2"} +
+        Calls{"SetRenderState SRCBLEND ONE", "SetRenderState DESTBLEND ONE", "SetTexture 0 131"} +
+        draw +
+        Calls{"SetRenderState SRCBLEND SRCCOLOR", "SetRenderState DESTBLEND INVSRCCOLOR",
+              "SetTexture 0 135"} +
+        draw + Calls{"SetTexture 0 140"} + draw +
+        Calls{"SetRenderState SRCBLEND SRCALPHA", "SetRenderState DESTBLEND INVSRCALPHA",
+              "SetTexture 0 148"} +
+        draw + kOverlayStates + Calls{"EndScene"};
     EXPECT_EQ(scene_calls(fake), expected);
     for (int s = 0; s < kImageTableSize; ++s) EXPECT_EQ(slot(s).draw_pending, 0) << s;
 
@@ -221,8 +235,7 @@ TEST_F(Renderer, QueuedQuadsAreDrawnFromTheAtlasInOneCallInListOrder) {
               (Calls{"SetTexture 0 1", "DrawPrimitive 4 324 12 0", "EndScene"}));
     ASSERT_EQ(fake.draws.size(), 1u);
     expect_quad(fake.draws[0], 0, 0, 0, 640, 640, 0, 0, 0.625f, 0.625f, 0x80FFFFFFu);
-    expect_quad(fake.draws[0], 6, 500, 325, 628, 357, 0.5f, 0.3125f, 0.625f, 0.34375f,
-                0x01FFFFFFu);
+    expect_quad(fake.draws[0], 6, 500, 325, 628, 357, 0.5f, 0.3125f, 0.625f, 0.34375f, 0x01FFFFFFu);
 }
 
 TEST_F(Renderer, WhatDoesNotFitTheVertexPoolsIsNotWrittenPastThem) {
@@ -268,20 +281,69 @@ TEST(ComputeViewport, WindowAndTheThreeFullScreenCases) {
     };
     const Case cases[] = {
         {"window", true, 640, 352, 0, kDefaultAspect, {0, 0, 640, 352, 0, 0}, 1.25f, 1.25f},
-        {"window, rounded height: both scales from the width", true, 800, 441, 0, kDefaultAspect,
-         {0, 0, 800, 441, 0, 0}, 1.5625f, 1.5625f},
-        {"1280x1024 at 5:4", false, 1280, 1024, 1.25f, kDefaultAspect,
-         {0, 160, 1280, 704, 0, 0}, 2.5f, 2.5f},
-        {"1024x768 at 4:3", false, 1024, 768, 4.0f / 3.0f, kDefaultAspect,
-         {0, 102, 1024, 563, 0, 0}, 2.0f, 1.99929f},
-        {"1920x1080 at 16:9 with 4:3 inside", false, 1920, 1080, 16.0f / 9.0f, 4.0f / 3.0f,
-         {240, 0, 1440, 1080, 0, 0}, 2.8125f, 2.8125f},
-        {"equal aspects", false, 1920, 1080, 16.0f / 9.0f, 16.0f / 9.0f,
-         {0, 0, 1920, 1080, 0, 0}, 3.75f, 3.75f},
-        {"ties go to even: height 3.5 becomes 4", false, 7, 7, 1.0f, 2.0f, {0, 2, 7, 4, 0, 0},
-         7 / 512.0f, 8 / 512.0f},
-        {"ties go to even: height 2.5 becomes 2", false, 5, 5, 1.0f, 2.0f, {0, 1, 5, 2, 0, 0},
-         5 / 512.0f, 4 / 512.0f},
+        {"window, rounded height: both scales from the width",
+         true,
+         800,
+         441,
+         0,
+         kDefaultAspect,
+         {0, 0, 800, 441, 0, 0},
+         1.5625f,
+         1.5625f},
+        {"1280x1024 at 5:4",
+         false,
+         1280,
+         1024,
+         1.25f,
+         kDefaultAspect,
+         {0, 160, 1280, 704, 0, 0},
+         2.5f,
+         2.5f},
+        {"1024x768 at 4:3",
+         false,
+         1024,
+         768,
+         4.0f / 3.0f,
+         kDefaultAspect,
+         {0, 102, 1024, 563, 0, 0},
+         2.0f,
+         1.99929f},
+        {"1920x1080 at 16:9 with 4:3 inside",
+         false,
+         1920,
+         1080,
+         16.0f / 9.0f,
+         4.0f / 3.0f,
+         {240, 0, 1440, 1080, 0, 0},
+         2.8125f,
+         2.8125f},
+        {"equal aspects",
+         false,
+         1920,
+         1080,
+         16.0f / 9.0f,
+         16.0f / 9.0f,
+         {0, 0, 1920, 1080, 0, 0},
+         3.75f,
+         3.75f},
+        {"ties go to even: height 3.5 becomes 4",
+         false,
+         7,
+         7,
+         1.0f,
+         2.0f,
+         {0, 2, 7, 4, 0, 0},
+         7 / 512.0f,
+         8 / 512.0f},
+        {"ties go to even: height 2.5 becomes 2",
+         false,
+         5,
+         5,
+         1.0f,
+         2.0f,
+         {0, 1, 5, 2, 0, 0},
+         5 / 512.0f,
+         4 / 512.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,7 @@ endif()
 # The page as a visitor meets it (tests/web/page_test.mjs): the window the
 # page's, device pixels at every ratio, the browser's keys, the full screen,
 # the device chosen, a word for every failure, installable and offline.
-set(cw_page_scenarios window ratios keys fullscreen device loading offline)
+set(cw_page_scenarios window ratios keys fullscreen device loading offline threads)
 foreach(scenario IN LISTS cw_page_scenarios cw_web_scenarios)
   if(scenario IN_LIST cw_page_scenarios)
     set(script page_test.mjs)

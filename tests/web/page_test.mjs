@@ -24,6 +24,8 @@
 //             UTF-16 settings.ini read
 //   offline   installable (the manifest parses, its icons load), loaded
 //             offline after one visit, a new version replacing the kept one
+//   threads   cross-origin isolated, the program with threads runs; without,
+//             the one of one thread
 //
 // Environment: CW_WEB_BUILD_DIR (build/web), CW_FIDELITY (cw-wine-fidelity
 // of the linux build), CW_CHROMIUM, CW_WEB_OUT (where pictures are kept).
@@ -426,8 +428,9 @@ async function stateOf(page) {
 
 async function scenarioLoading(server, browser, root) {
   const site = join(root, 'site');
-  const files = readdirSync(site);
-  const wasm = files.find((f) => /^chromaweave-.*\.wasm$/.test(f)), js = files.find((f) => /^chromaweave-.*\.js$/.test(f));
+  // The program the page loads where it is not cross-origin isolated.
+  const js = readFileSync(join(site, 'index.html'), 'utf8').match(/data-program="([^"]*)"/)[1];
+  const wasm = js.replace(/\.js$/, '.wasm');
   // A slow download: the loading line counts it, and goes with the picture.
   server.slow.set(`/site/${wasm}`, 400000);
   {
@@ -563,7 +566,31 @@ async function scenarioOffline(server, browser, root) {
   await page.close();
 }
 
-const scenarios = { window: scenarioWindow, ratios: scenarioRatios, keys: scenarioKeys, fullscreen: scenarioFullscreen,
+// ---------------------------------------------------------------------------
+// Served cross-origin isolated, the page runs the program with threads (the
+// web-threads preset's, where the site has it); without, the one of one thread.
+async function scenarioThreads(server, browser) {
+  const threaded = readFileSync(join(buildDir, 'site', 'index.html'), 'utf8').match(/data-program-threads="([^"]*)"/)?.[1];
+  if (!threaded) {
+    console.log('skipped: the site has no program with threads (build the web-threads preset before web)');
+    return;
+  }
+  for (const isolated of [true, false]) {
+    server.isolated = isolated;
+    const { page, log } = await openPage(browser, `${server.base}/site/?Windowed=0&Fullscreenwidth=1920&Fullscreenheight=1080&device=canvas`);
+    await h.waitFor(page, drawn, 60000).catch(() => {});
+    await new Promise((r) => setTimeout(r, 1000));
+    const state = await page.evaluate(() => ({ isolated: window.crossOriginIsolated, drawn: document.documentElement.dataset.firstFrame !== undefined,
+      scripts: performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')).filter((n) => /^chromaweave-.*\.js$/.test(n)) }));
+    const workers = state.scripts.filter((n) => /\.worker\.js$/.test(n)).length;
+    const ran = state.scripts.includes(threaded);
+    check(state.isolated === isolated && state.drawn && ran === isolated && (workers > 0) === isolated && complaints(log).length === 0,
+      `${isolated ? 'cross-origin isolated: the program with threads' : 'not isolated: the program of one thread'} draws (${JSON.stringify(state)})${complaints(log).length ? ' ' + JSON.stringify(complaints(log)) : ''}`);
+    await page.close();
+  }
+}
+
+const scenarios = { threads: scenarioThreads, window: scenarioWindow, ratios: scenarioRatios, keys: scenarioKeys, fullscreen: scenarioFullscreen,
   device: scenarioDevice, loading: scenarioLoading, offline: scenarioOffline };
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(scenarios);
 

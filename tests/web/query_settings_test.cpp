@@ -44,6 +44,11 @@ TEST(QuerySettings, NothingChangesTheDocumentsShape) {
         {"?=5&+=6", ""},
         {"?Window%3Dwidth=2", ""},
         {"?Window%0Awidth=2", ""},
+        // Nor behind the bytes of a mark, which the reader passes over at
+        // the document's start.
+        {"?%EF%BB%BF%5Bx&Windowed=0", "Windowed=0\n"},
+        {"?%EF%BB%BF+;x=1&%EF%BB%BF=2", ""},
+        {"?%EF%BB%BFWindowed=0", "\xEF\xBB\xBFWindowed=0\n"},
         // A value may still look like anything on its own line.
         {"?Windowwidth=%5Bx%5D", "Windowwidth=[x]\n"},
     };

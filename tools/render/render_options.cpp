@@ -461,6 +461,8 @@ std::string frame_path(const std::string& pattern, long step) {
     if (!find_placeholder(pattern, pos, len, error)) return pattern;
     std::size_t width = 0;
     if (len > 3) width = static_cast<std::size_t>(std::stoi(pattern.substr(pos + 2, len - 3)));
+    // Built as a string: a width of up to 99 must not be cut to a buffer's
+    // size, or the frames' names would run together.
     std::string digits = std::to_string(step);
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     return pattern.substr(0, pos) + digits + pattern.substr(pos + len);

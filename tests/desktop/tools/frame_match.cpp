@@ -28,23 +28,13 @@ int main(int argc, char** argv) {
                      expected.height, actual.width, actual.height);
         return 1;
     }
-    long exact = 0, close = 0, lit = 0;
-    const long total = static_cast<long>(expected.width) * expected.height;
-    for (long i = 0; i < total; ++i) {
-        const std::uint32_t e = expected.pixels[static_cast<std::size_t>(i)];
-        const std::uint32_t a = actual.pixels[static_cast<std::size_t>(i)];
-        if (e != 0) ++lit;
-        int worst = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int d = std::abs(static_cast<int>((e >> shift) & 0xFF) -
-                                   static_cast<int>((a >> shift) & 0xFF));
-            if (d > worst) worst = d;
-        }
-        if (worst == 0) ++exact;
-        if (worst <= tolerance) ++close;
-    }
+    const cw::FrameAgreement agreement =
+        cw::frame_agreement(expected.view(), actual.view(), tolerance);
+    const long total = agreement.total, exact = agreement.exact;
+    long lit = 0;
+    for (std::uint32_t e : expected.pixels) lit += e != 0;
     const double exact_share = static_cast<double>(exact) / static_cast<double>(total);
-    const double close_share = static_cast<double>(close) / static_cast<double>(total);
+    const double close_share = static_cast<double>(agreement.within) / static_cast<double>(total);
     std::printf("%s: %dx%d, %.2f%% lit; %.4f%% exact, %.4f%% within %d\n", argv[2], actual.width,
                 actual.height, 100.0 * static_cast<double>(lit) / static_cast<double>(total),
                 100.0 * exact_share, 100.0 * close_share, tolerance);

@@ -24,6 +24,7 @@
 #include "config/settings.h"
 #include "config/settings_table.h"
 #include "fake/fake_platform.h"
+#include "fuzz_check.h"
 #include "shell/program.h"
 
 namespace {
@@ -31,15 +32,6 @@ namespace {
 using cw::IniEntryKind;
 using cw::Program;
 using cw::test::FakePlatform;
-
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
-
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 

@@ -82,16 +82,6 @@ bool render_headless(const Options& o, const std::string& path, cw::PngImage& ou
     return cw::read_png_rgb(path, out);
 }
 
-int channel_difference(std::uint32_t a, std::uint32_t b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int d =
-            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
-}
-
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -159,7 +149,9 @@ int main(int argc, char** argv) {
     //  - far: anything else (filtering, wrong texel, wrong blend)
     const int w = wine.width, h = wine.height;
     const long total = static_cast<long>(w) * h;
-    long exact = 0, within = 0, one_black = 0, near = 0, far = 0;
+    const cw::FrameAgreement agreement = cw::frame_agreement(wine.view(), soft.view(), o.tolerance);
+    const long exact = agreement.exact, within = agreement.within;
+    long one_black = 0, near = 0, far = 0;
     long shifted_rows = 0, shifted_columns = 0, shifted_diagonal = 0;
     std::array<long, 9> histogram{};  // 0..7 and 8 or more
     std::vector<long> rows(static_cast<std::size_t>(h), 0), columns(static_cast<std::size_t>(w), 0);
@@ -167,20 +159,16 @@ int main(int argc, char** argv) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t a = wine.pixels[static_cast<std::size_t>(y * w + x)];
             const std::uint32_t b = soft.pixels[static_cast<std::size_t>(y * w + x)];
-            const int d = channel_difference(a, b);
+            const int d = cw::channel_difference(a, b);
             ++histogram[static_cast<std::size_t>(std::min(d, 8))];
-            if (d == 0) ++exact;
-            if (d <= o.tolerance) {
-                ++within;
-                continue;
-            }
+            if (d <= o.tolerance) continue;
             ++rows[static_cast<std::size_t>(y)];
             ++columns[static_cast<std::size_t>(x)];
             auto matches = [&](int dx, int dy) {
                 const int nx = x + dx, ny = y + dy;
                 return nx >= 0 && ny >= 0 && nx < w && ny < h &&
-                       channel_difference(a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <=
-                           o.tolerance;
+                       cw::channel_difference(
+                           a, soft.pixels[static_cast<std::size_t>(ny * w + nx)]) <= o.tolerance;
             };
             if (matches(0, -1) || matches(0, 1))
                 ++shifted_rows;
