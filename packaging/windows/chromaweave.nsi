@@ -273,7 +273,7 @@ Function finish_page
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 48u \
-    "Chromaweave is in the Start menu.$\r$\n$\r$\nThe screen saver is installed too: choose Chromaweave in the screen saver settings to use it. Its Settings button there chooses the full-screen size and the shape of the picture.$\r$\n$\r$\nREADME.txt in $INSTDIR tells more."
+    "Chromaweave is in the Start menu.$\r$\n$\r$\nThe screen saver is installed too: choose Chromaweave in the screen saver settings to use it. Its Settings button there chooses the picture's shape, the full-screen size and the motion.$\r$\n$\r$\nREADME.txt in $INSTDIR tells more."
   Pop $0
   ${NSD_CreateCheckbox} 0 60u 100% 12u "Open the screen saver &settings"
   Pop $open_saver_settings

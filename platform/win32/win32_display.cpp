@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kFullscreenClass = "ChromaweaveFullScreen";
 constexpr DWORD kFullscreenPeriodMs = 1;
-constexpr int kWindowedFramesPerSecond = 61;
 constexpr long kLateScanLineMargin = 150;  // mode 2 flips this many lines before the bottom
 
 using DirectDrawCreateExFn = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
@@ -84,7 +83,7 @@ bool Win32Platform::display_open_windowed(int width, int height) {
         display_close();
         return false;
     }
-    frame_limit_ticks_ = counter_frequency_ / kWindowedFramesPerSecond;
+    frame_limit_ticks_ = counter_frequency_ / kWindowedPresentsPerSecond;
     last_present_ticks_ = counter_now();
     device_ = std::make_unique<Win32Device>(ddraw_, d3d_, back_);
     return true;

@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/splitmix64.h"
+#include "platform/win32/cursor_count.h"
 #include "platform/win32/win32_device.h"
 
 namespace cw {
@@ -19,10 +20,6 @@ constexpr const char* kWindowClass = "Chromaweave";
 constexpr const char* kFullscreenClass = "ChromaweaveFullScreen";
 constexpr const char* kCoverClass = "ChromaweaveCover";
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int kCloseEvent = 16;  // WM_CLOSE, as the shell knows it
-// A dispatched message whose own number would read as "none left" or as the
-// close request is reported as this instead.
-constexpr int kOtherEvent = WM_USER;
 
 // GetProcAddress hands back a generic entry point; the call goes through
 // the type the library documents.
@@ -242,8 +239,6 @@ std::uint64_t Win32Platform::counter_now() {
     return static_cast<std::uint64_t>(now.QuadPart);
 }
 
-std::uint64_t Win32Platform::counter_frequency() { return counter_frequency_; }
-
 void Win32Platform::timer_begin_period(std::uint32_t ms) { timeBeginPeriod(ms); }
 
 void Win32Platform::timer_end_period(std::uint32_t ms) { timeEndPeriod(ms); }
@@ -288,29 +283,28 @@ void Win32Platform::window_close() {
     close_requested_ = false;
 }
 
-int Win32Platform::window_fetch_event() {
+WindowEvent Win32Platform::window_fetch_event() {
     if (close_requested_) {
         close_requested_ = false;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
     // The window we are drawn into went away with its program: once is
     // enough, the shell then ends.
     if (hosting_.parent != nullptr && !parent_gone_reported_ && !IsWindow(hosting_.parent)) {
         parent_gone_reported_ = true;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return 0;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return WindowEvent::none;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     // WM_CLOSE arrives sent, not posted (the close box, Alt+F4): the window
     // procedure notes it while this message is dispatched.
     if (close_requested_) {
         close_requested_ = false;
-        return kCloseEvent;
+        return WindowEvent::close_request;
     }
-    if (msg.message == 0 || msg.message == WM_CLOSE) return kOtherEvent;
-    return static_cast<int>(msg.message);
+    return WindowEvent::other;
 }
 
 bool Win32Platform::window_is_foreground() {
@@ -371,7 +365,9 @@ LRESULT Win32Platform::handle_message(HWND hwnd, UINT message, WPARAM wparam, LP
 
 // --- cursor and message box ---------------------------------------------------
 
-int Win32Platform::cursor_show(bool show) { return ShowCursor(show ? TRUE : FALSE); }
+void Win32Platform::set_cursor_visible(bool visible) {
+    step_cursor_count(visible, [](bool show) { return ShowCursor(show ? TRUE : FALSE); });
+}
 
 void Win32Platform::message_box(const char* title, const char* text) {
     if (hosting_.no_message_box) {
