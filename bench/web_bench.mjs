@@ -70,15 +70,27 @@ async function pageStep(browser, base, site, device, size) {
   return (end - start) / steps;
 }
 
-// A copy of a build served with the headers of cross-origin isolation
-// (tools/serve-web.sh), which a page needs for threads.
+// A copy of a build served with the headers of cross-origin isolation,
+// which a page needs for threads (as tools/serve-web.sh sends them).
 async function serveIsolated(folder) {
   const served = h.servedRoot(folder);
-  const port = 20000 + (process.pid % 20000);
-  const server = spawn(join(root, 'tools/serve-web.sh'), [served, String(port)], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const code = `
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, '.wasm': 'application/wasm'}
+    def end_headers(self):
+        self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+        self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+        super().end_headers()
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=sys.argv[1]))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+`;
+  const server = spawn('python3', ['-c', code, served], { stdio: ['ignore', 'pipe', 'inherit'] });
   h.onCleanup(() => server.kill('SIGTERM'));
-  await new Promise((r) => server.stdout.once('data', r));
-  await new Promise((r) => setTimeout(r, 1000));
+  const port = await new Promise((r) => server.stdout.once('data', (d) => r(String(d).trim())));
   return `http://127.0.0.1:${port}`;
 }
 

@@ -58,6 +58,7 @@ foreach(icon IN LISTS icons)
 endforeach()
 file(COPY_FILE "${SOURCE}/settings.ini" "${SITE}/settings.ini")
 file(COPY_FILE "${SOURCE}/chromaweave.webmanifest" "${SITE}/chromaweave.webmanifest")
+file(COPY_FILE "${SOURCE}/chromaweave.css" "${SITE}/chromaweave.css")
 
 # A build with threads (the web-threads preset's site, THREADS_SITE) goes
 # beside this one: the page loads it where it is cross-origin isolated.
@@ -74,11 +75,18 @@ if(THREADS_SITE AND NOT THREADS_SITE STREQUAL SITE AND EXISTS "${THREADS_SITE}/i
   endforeach()
 endif()
 
-# What the service worker keeps for the site to work offline.
-set(files "./" "index.html" "${CW_WEB_BOOT}" "${CW_WEB_SCRIPT}" "${CW_WEB_WASM}" ${CW_WEB_WORKER} ${threaded}
-  "chromaweave.webmanifest" "settings.ini" ${icons})
-list(TRANSFORM files PREPEND "'")
-list(TRANSFORM files APPEND "'")
-list(JOIN files ", " CW_WEB_FILES)
+# What the service worker keeps for the site to work offline: the page's
+# files, and the program the page runs (of one thread, or with threads).
+function(js_list out)
+  set(list ${ARGN})
+  list(TRANSFORM list PREPEND "'")
+  list(TRANSFORM list APPEND "'")
+  list(JOIN list ", " joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+js_list(CW_WEB_FILES "./" "index.html" "${CW_WEB_BOOT}" "chromaweave.webmanifest" "chromaweave.css"
+  "settings.ini" ${icons})
+js_list(CW_WEB_PROGRAM_FILES "${CW_WEB_SCRIPT}" "${CW_WEB_WASM}" ${CW_WEB_WORKER})
+js_list(CW_WEB_THREADS_FILES ${threaded})
 configure_file("${SOURCE}/index.html.in" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/service_worker.js.in" "${SITE}/service-worker.js" @ONLY)

@@ -2,6 +2,7 @@
 // clock, the close box, focus loss in full screen, minimising, toggling.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "input/input.h"
 #include "shell_fixture.h"
@@ -79,6 +80,31 @@ TEST_F(FrameLoopTest, PacingReleasesStepsOnTheirSlots) {
             EXPECT_EQ(platform.count(kRenderMark), k.presents[i]) << k.text << " step " << i;
         }
         EXPECT_EQ(program.shell.elapsed_ms, static_cast<std::int32_t>(k.release.back() - 1000));
+    }
+}
+
+// The wait to the next slot keeps to the pacing's signed difference at its
+// edges too, where the remainder no longer fits in 32 bits.
+TEST_F(FrameLoopTest, TheWaitHoldsAtTheEdgesOfTheSignedDifference) {
+    settings("FrameSkip=0\n");
+    start();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::uint32_t passed;  // since the last paced step, as the clock counts
+        std::int32_t wait;
+    } cases[] = {
+        {0, 16},
+        {15, 1},
+        {16, 0},
+        {0x7FFFFFFFu, 0},
+        {0x80000000u, kMost},
+        {0x80000001u, kMost},
+        {0xFFFFFFF0u, 32},
+        {0xFFFFFFFFu, 17},
+    };
+    for (const Case& k : cases) {
+        p.shell.last_frame_time_ms = fake.now_ms - k.passed;
+        EXPECT_EQ(next_step_wait_ms(p), k.wait) << k.passed;
     }
 }
 

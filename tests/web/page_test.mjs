@@ -49,7 +49,7 @@ const settledDown = () => document.documentElement.dataset.firstFrame !== undefi
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.ini': 'text/plain' };
 async function serve(root) {
-  const server = { hold: new Set(), slow: new Map(), isolated: false, requests: [] };
+  const server = { hold: new Set(), slow: new Map(), isolated: false, csp: '', requests: [] };
   const held = [];
   const http = createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
@@ -62,6 +62,7 @@ async function serve(root) {
     try { body = readFileSync(path); } catch { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found'); return; }
     const headers = { 'Content-Type': kTypes[extname(path)] || 'application/octet-stream',
       'Content-Length': body.length, 'Cache-Control': 'no-cache' };
+    if (server.csp) headers['Content-Security-Policy'] = server.csp;
     if (server.isolated) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
@@ -465,14 +466,28 @@ async function scenarioLoading(server, browser, root) {
     ['a .wasm of another build', `${server.base}/mixed/`, [], /two versions of Chromaweave/],
     ['no WebAssembly', `${server.base}/site/`, [() => { delete window.WebAssembly; }], /cannot run WebAssembly/],
     ['opened as a file', `file://${site}/index.html`, [], /has to be served by a web server/],
+    ['a Content-Security-Policy without wasm-unsafe-eval', `${server.base}/site/`, [],
+      /Content-Security-Policy does not let the browser run Chromaweave: it needs 'wasm-unsafe-eval'/, "script-src 'self'"],
   ];
-  for (const [what, url, setup, want] of cases) {
+  for (const [what, url, setup, want, csp] of cases) {
+    server.csp = csp || '';
     const { page } = await openPage(browser, url, setup);
     await h.waitFor(page, () => document.documentElement.dataset.failed !== undefined, 20000).catch(() => {});
     const s = await stateOf(page);
     check(want.test(s.message) && !s.loading && !s.drawn, `${what}: "${s.message}"`);
     await page.screenshot({ path: join(out, `failed-${what.replace(/[^a-z]+/g, '-')}.png`) });
     await page.close();
+  }
+  server.csp = '';
+  // The policy the README gives lets it run.
+  {
+    server.csp = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+    const { page, log } = await openPage(browser, `${server.base}/site/`);
+    await h.waitFor(page, drawn, 30000).catch(() => {});
+    const s = await stateOf(page);
+    check(s.drawn && complaints(log).length === 0, `under the README's Content-Security-Policy it draws${complaints(log).length ? ': ' + JSON.stringify(complaints(log)) : ''}`);
+    await page.close();
+    server.csp = '';
   }
   {
     const page = await browser.newPage();
