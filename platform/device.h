@@ -123,8 +123,8 @@ public:
     // --- the 3-D device on the back buffer ------------------------------------
     // True when the display has its 3-D device.
     virtual bool exists() = 0;
-    // Creates it (last enumerated device, the RGB device when enumeration
-    // fails), then reads its viewport once; true when there is one.
+    // Creates it on the back buffer, once per display, and takes its viewport
+    // as it starts; true when there is one.
     virtual bool create() = 0;
     // The calls below do nothing (begin_scene answers false) without it.
     virtual bool begin_scene() = 0;

@@ -29,6 +29,18 @@ namespace cw {
 // An open file, owned by the backend.
 struct PlatformFile;
 
+// What the program's window tells the program (Platform::window_fetch_event).
+enum class WindowEvent {
+    none,           // nothing is pending
+    close_request,  // the window is asked to close: its close box, the system's
+                    // close, or the host that owns it going away
+    other,          // anything else; the backend has handled it
+};
+
+// A windowed display presents at most this many pictures a second, whatever
+// the program's pacing: a picture that comes sooner waits for its time.
+inline constexpr int kWindowedPresentsPerSecond = 61;
+
 // ---------------------------------------------------------------------------
 class Platform {
 public:
@@ -38,12 +50,11 @@ public:
     // Starts windows and events, message boxes, files and the desktop query.
     virtual void start_services() = 0;
     // Ends them in the program's order: windows, open files, loaded libraries,
-    // 3-D objects, image objects, display and DirectDraw, keyboard and DirectInput.
+    // the device and its textures, the display, the keyboard.
     virtual void end_services() = 0;
 
     // --- desktop ------------------------------------------------------------
-    // Current size of the primary display (the first enumerated device, else
-    // the primary screen's size as the system reports it).
+    // Current size of the primary display, in pixels.
     virtual void desktop_size(int& width, int& height) = 0;
 
     // --- desktop composition (may do nothing where there is none) ------------
@@ -57,14 +68,13 @@ public:
     virtual void composition_free() = 0;
 
     // --- clock --------------------------------------------------------------
-    // The 32-bit millisecond clock (timeGetTime); it wraps.
+    // A 32-bit millisecond clock; it wraps.
     virtual std::uint32_t clock_ms() = 0;
     // Sleeps about this many milliseconds.
     virtual void sleep_ms(std::uint32_t ms) = 0;
-    // High-resolution counter and its ticks per second.
-    virtual std::uint64_t counter_now() = 0;
-    virtual std::uint64_t counter_frequency() = 0;
-    // System timer resolution requests (timeBeginPeriod / timeEndPeriod).
+    // Asks for (and ends asking for) sleeps and clock readings this many
+    // milliseconds fine; may do nothing where the system's timers are fine
+    // anyway. Each begin has its end, with the same value.
     virtual void timer_begin_period(std::uint32_t ms) = 0;
     virtual void timer_end_period(std::uint32_t ms) = 0;
 
@@ -74,33 +84,38 @@ public:
     virtual void window_open(int client_width, int client_height, const char* title) = 0;
     // Destroys the program's window, if any.
     virtual void window_close() = 0;
-    // Fetches one pending window event without waiting: 0 none left,
-    // 16 the close request, any other value an event that was only dispatched.
-    virtual int window_fetch_event() = 0;
+    // Fetches one pending window event without waiting; none when none is left.
+    virtual WindowEvent window_fetch_event() = 0;
     // True when the foreground window is the program's own window.
     virtual bool window_is_foreground() = 0;
 
     // --- display ------------------------------------------------------------
     // Opens a windowed display in the program's window's client area at (0, 0).
     virtual bool display_open_windowed(int width, int height) = 0;
-    // Opens an exclusive full-screen display on the backend's own window.
+    // Opens an exclusive full-screen display at this mode on the backend's own
+    // window, which hides the pointer while it is open. `vsync_mode` and
+    // `refresh_rate` are the settings' Vsync and RefreshRate (0 presents at
+    // once, 1 at the vertical blank, 2 just before it; a rate of 0 is the
+    // display's default).
     virtual bool display_open_fullscreen(int width, int height, int bits_per_pixel,
-                                         const char* title, int vsync_mode,
-                                         int refresh_rate) = 0;
+                                         const char* title, int vsync_mode, int refresh_rate) = 0;
     // Releases the device, every texture, the surfaces; no-op when none is open.
     virtual void display_close() = 0;
     // Fills the whole back buffer with 0x00RRGGBB.
     virtual void display_clear(std::uint32_t rgb) = 0;
-    // Shows the finished back buffer (full screen: dispatches messages first).
+    // Shows the finished back buffer (in full screen it also handles what
+    // the system has for the display's window meanwhile).
     virtual void display_present() = 0;
     // Full screen: its window is activated. Window: the window is in front.
     virtual bool display_is_active() = 0;
-    // Sends WM_SYSCOMMAND / SC_MINIMIZE to the display's window, synchronously.
+    // Minimises the display's window, as the system's own command would;
+    // returns once the system has acted on it.
     virtual void display_send_minimise() = 0;
 
-    // --- cursor -------------------------------------------------------------
-    // ShowCursor: moves the display counter up (true) or down; returns it.
-    virtual int cursor_show(bool show) = 0;
+    // --- pointer --------------------------------------------------------------
+    // Shows or hides the system pointer over the program's window and full
+    // screen. Either call sets it, however often it came before.
+    virtual void set_cursor_visible(bool visible) = 0;
 
     // --- message box --------------------------------------------------------
     // Shows title and text with an OK button; returns when confirmed.
@@ -114,12 +129,13 @@ public:
     virtual Device* display_device() = 0;
 
     // --- keyboard -----------------------------------------------------------
-    // Sets up the keyboard device (DirectInput 7, 256-byte data format).
+    // Sets up the keyboard; false when there is none to read.
     virtual bool keyboard_setup() = 0;
-    // Cooperative level (non-exclusive, foreground, no Windows key) for the
-    // current display's window, then Acquire; results are not used.
+    // Ties the keyboard to the current display's window, shared with other
+    // programs and read only while that window is in front; results are not used.
     virtual void keyboard_acquire() = 0;
-    // Reads the 256 key bytes by DirectInput scan code (bit 0x80 = down).
+    // Reads the state of every key, 256 bytes indexed by the keys' scan codes
+    // (key_positions.h), bit 0x80 set while the key is down.
     virtual bool keyboard_read(std::uint8_t (&keys)[256]) = 0;
 
     // --- mouse --------------------------------------------------------------
@@ -152,8 +168,8 @@ public:
     // Ends the replacement: with nothing put in place, a path where nothing
     // was gets an empty file, one where something was keeps it.
     virtual void file_close(PlatformFile* file) = 0;
-    // The per-user application-data folder (APPDATA, $XDG_CONFIG_HOME, ...);
-    // false when the system gives none.
+    // The per-user folder where programs keep their data; false when the
+    // system gives none.
     virtual bool user_data_root(std::string& out) = 0;
     // The separator the platform's paths use.
     virtual char path_separator() = 0;

@@ -17,6 +17,9 @@ cmake --build --preset linux -j "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
+# The program with threads first: the web site takes it in beside its own.
+cmake --preset web-threads >/dev/null
+cmake --build --preset web-threads -j "$jobs"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 
@@ -25,9 +28,10 @@ cmake --build --preset sanitize -j "$jobs"
 
 status=0
 ctest --preset linux -j "$jobs" -LE wine || status=1
-# The Windows program under Wine, one at a time; a scenario that fails is run
-# once more, since Wine on Xvfb now and then loses an input event or starts
-# too late for a wait, and a real fault fails both times.
-ctest --preset linux -j "$jobs" -L wine --repeat until-pass:2 || status=1
+# The Windows program under Wine, one at a time. A scenario passes the first
+# time or fails: its waits are on conditions with limits scaled to the
+# machine's load (tests/wine/lib.sh), so a second chance would only hide a
+# fault that shows now and then.
+ctest --preset linux -j "$jobs" -L wine || status=1
 ctest --preset sanitize -j "$jobs" -LE "wine|desktop" || status=1
 exit $status

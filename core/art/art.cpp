@@ -1,10 +1,11 @@
-// The art layers: spawning, the half-sine fade, retiring; and the three small
-// duties of the running picture (the logo fade, Escape, the button-1 switch).
+// The art layers: spawning, the half-sine fade, retiring; and the logo fade.
+// What Escape and a click do is in art_controls.cpp.
 #include "art/art.h"
 
 #include <cmath>
 #include <cstdint>
 
+#include "art/art_controls.h"
 #include "art/catalogue.h"
 #include "platform/splitmix64.h"
 #include "render/renderer.h"
@@ -140,33 +141,21 @@ void enter_art(Program& p) {
 
 void spawn_layer(Program& p) { add_layer(p); }
 
+void retire_all_layers(Program& p) {
+    p.art.layer_list.rewind();
+    while (ArtLayer* layer = p.art.layer_list.next()) retire_current_layer(p, *layer);
+}
+
 void update_art(Program& p) {
     ArtState& art = p.art;
     ShellState& sh = p.shell;
-    Platform& pf = *p.platform;
 
     // Each step the picture is cleared to opaque black under the layers.
     p.render.background_colour = 0xFF000000u;
 
-    // Escape: every layer goes, and the program ends after this frame; the
-    // rest of the step still runs.
-    if (p.input.escape_pressed != 0) {
-        art.layer_list.rewind();
-        while (ArtLayer* layer = art.layer_list.next()) retire_current_layer(p, *layer);
-        sh.quit_requested = 1;
-    }
-
-    // A click switches the display (unless the host keeps it as it is); in a
-    // window only a click on our own client area while we are in front counts.
-    if (p.input.button1_pressed != 0 && p.host.toggle) {
-        if (sh.windowed == 0) {
-            sh.display_request = 1;
-        } else {
-            int cx = -1, cy = -1;
-            pf.pointer_client(cx, cy);
-            if (cx != -1 && cy != -1 && pf.window_is_foreground()) sh.display_request = 1;
-        }
-    }
+    // The user's two controls (art_controls.h), before the layers move on.
+    end_on_escape(p);
+    toggle_on_click(p);
 
     // A new layer when the countdown runs out, then a fresh countdown of a
     // random length so that the layers do not arrive in step.

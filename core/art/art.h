@@ -14,6 +14,8 @@ std::int32_t random(Program& p, std::int32_t n);
 
 void enter_art(Program& p);
 void spawn_layer(Program& p);
+// Retires every live layer, releasing its image.
+void retire_all_layers(Program& p);
 void update_art(Program& p);
 
 }  // namespace cw

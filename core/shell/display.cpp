@@ -55,8 +55,7 @@ bool open_window(Program& p) {
     // A window that could not be made shows up as a failed windowed display.
     p.platform->window_open(d.window_width, d.window_height, kProgramTitle);
     close_display(p);
-    if (!p.platform->display_open_windowed(d.window_width, d.window_height))
-        return fail_display(p);
+    if (!p.platform->display_open_windowed(d.window_width, d.window_height)) return fail_display(p);
     set_system_cursor_visible(p, true);
     p.shell.device_ready = 0;
     return true;
@@ -189,13 +188,7 @@ bool reopen_display(Program& p, bool toggle) {
 }
 
 void set_system_cursor_visible(Program& p, bool visible) {
-    // The system cursor has a display counter that other code may have moved
-    // either way; keep stepping until it is on the side we want.
-    if (visible) {
-        while (p.platform->cursor_show(true) < 0) p.platform->cursor_show(true);
-    } else {
-        while (p.platform->cursor_show(false) >= 0) p.platform->cursor_show(false);
-    }
+    p.platform->set_cursor_visible(visible);
 }
 
 void present_display(Program& p) { p.platform->display_present(); }

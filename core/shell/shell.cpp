@@ -20,7 +20,6 @@ constexpr std::uint32_t kTimerPeriodMs = 2;
 constexpr std::int32_t kStepMs = 16;
 constexpr std::int32_t kSkippingStepMs = 32;
 constexpr std::uint32_t kUnfocusedSleepMs = 40;
-constexpr int kCloseRequestEvent = 16;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
 // The slot the next step waits for, in milliseconds from the last paced
@@ -241,9 +240,9 @@ void run_frame(Program& p) {
 
     // In full screen the presentation pumps the messages instead.
     if (s.windowed != 0) {
-        for (int event = platform.window_fetch_event(); event != 0;
+        for (WindowEvent event = platform.window_fetch_event(); event != WindowEvent::none;
              event = platform.window_fetch_event()) {
-            if (event == kCloseRequestEvent) s.quit_requested = 1;
+            if (event == WindowEvent::close_request) s.quit_requested = 1;
         }
     }
 

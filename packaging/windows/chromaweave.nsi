@@ -38,10 +38,10 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
+; The header shows the icon at its control's size for the display's DPI
+; (32, 40, 48, 64 pixels at 100 to 200 %), which the icon holds each of.
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_CUSTOMFUNCTION_GUIINIT sharp_header_icon
-!define MUI_CUSTOMFUNCTION_UNGUIINIT un.sharp_header_icon
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -78,6 +78,7 @@ Function ${UN}running_chromaweave
   Push $0
   Push $1
   Push $2
+  Push $4
   Push $3
   StrCpy $3 ""
   System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0'  ; TH32CS_SNAPPROCESS
@@ -91,11 +92,11 @@ Function ${UN}running_chromaweave
     System::Call '*$1(i 568)'
     System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
     ${DoWhile} $2 <> 0
-      IntPtrOp $2 $1 + 44
-      System::Call '*$2(&w260 .r2)'
-      ${If} $2 == "chromaweave.exe"
-      ${OrIf} $2 == "chromaweave.scr"
-        StrCpy $3 $2
+      IntPtrOp $4 $1 + 44
+      System::Call '*$4(&w260 .r4)'
+      ${If} $4 == "chromaweave.exe"
+      ${OrIf} $4 == "chromaweave.scr"
+        StrCpy $3 $4
         ${Break}
       ${EndIf}
       System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
@@ -103,10 +104,16 @@ Function ${UN}running_chromaweave
     System::Free $1
     System::Call 'kernel32::CloseHandle(p r0)'
   ${EndIf}
-  Pop $2
-  Pop $1
-  Pop $0
+  ; The result in place of the saved registers, each restored.
   Exch $3
+  Exch
+  Pop $4
+  Exch
+  Pop $2
+  Exch
+  Pop $1
+  Exch
+  Pop $0
 FunctionEnd
 
 ; Files in use cannot be replaced or removed: while Chromaweave runs nothing
@@ -158,30 +165,6 @@ Function ${UN}check_replaceable
       Abort
     ${EndIf}
   ${Loop}
-  Pop $1
-  Pop $0
-FunctionEnd
-
-; The header's icon loaded at the size its control has at this DPI, from
-; the sizes the icon holds, rather than the 32-pixel one stretched.
-Function ${UN}sharp_header_icon
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  GetDlgItem $0 $HWNDPARENT 1039
-  System::Call '*(i, i, i, i) p .r1'
-  System::Call 'user32::GetClientRect(p r0, p r1)'
-  System::Call '*$1(i, i, i .r2, i .r3)'
-  System::Free $1
-  System::Call 'kernel32::GetModuleHandleW(p 0) p .r1'
-  ; 103: the icon resource of every NSIS installer and uninstaller.
-  System::Call 'user32::LoadImageW(p r1, p 103, i 1, i r2, i r3, i 0) p .r1'  ; IMAGE_ICON
-  ${If} $1 P<> 0
-    SendMessage $0 0x0170 $1 0  ; STM_SETICON
-  ${EndIf}
-  Pop $3
-  Pop $2
   Pop $1
   Pop $0
 FunctionEnd
@@ -290,7 +273,7 @@ Function finish_page
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 48u \
-    "Chromaweave is in the Start menu.$\r$\n$\r$\nThe screen saver is installed too: choose Chromaweave in the screen saver settings to use it. Its Settings button there chooses the full-screen size and the shape of the picture.$\r$\n$\r$\nREADME.txt in $INSTDIR tells more."
+    "Chromaweave is in the Start menu.$\r$\n$\r$\nThe screen saver is installed too: choose Chromaweave in the screen saver settings to use it. Its Settings button there chooses the picture's shape, the full-screen size and the motion.$\r$\n$\r$\nREADME.txt in $INSTDIR tells more."
   Pop $0
   ${NSD_CreateCheckbox} 0 60u 100% 12u "Open the screen saver &settings"
   Pop $open_saver_settings

@@ -32,7 +32,7 @@ find_program(CW_MAKENSIS makensis)
 if(CW_MAKENSIS)
   add_custom_command(OUTPUT ${cw_installer}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CW_PACKAGE_DIR}
-    COMMAND ${CW_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} "-DCOPYRIGHT=${CW_COPYRIGHT}"
+    COMMAND ${CW_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION} "-DCOPYRIGHT=${CW_COPYRIGHT}"
       -DEXE=$<TARGET_FILE:chromaweave> -DSCR=$<TARGET_FILE:chromaweave_scr>
       -DLICENSE=${cw_stage}/LICENSE.txt -DTHIRD_PARTY=${cw_stage}/THIRD-PARTY.txt
       -DREADME=${cw_stage}/installed/README.txt -DICON=${cw_icon} -DOUTFILE=${cw_installer}

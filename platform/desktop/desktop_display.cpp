@@ -19,8 +19,6 @@ namespace cw::desktop {
 
 namespace {
 
-constexpr int kWindowedFramesPerSecond = 61;
-
 // The full-screen presentation modes as GL offers them: 0 flips at once, 1
 // waits for the vertical blank, 2 (the late scan-line wait, which releases
 // the flip just before the blank and flips at once when late) is adaptive
@@ -204,7 +202,7 @@ bool DesktopPlatform::display_open_windowed(int width, int height) {
     if (!open_device(window_, width, height, SwapWait::vblank)) return false;
     kind_ = DisplayKind::windowed;
     frame_limit_ = true;
-    last_present_ = counter_now() - counter_frequency();
+    last_present_ = SDL_GetPerformanceCounter() - SDL_GetPerformanceFrequency();
     return true;
 }
 
@@ -232,11 +230,13 @@ bool DesktopPlatform::display_open_fullscreen(int width, int height, int bits_pe
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (fs_window_ == nullptr) return false;
     set_window_icon(fs_window_);
-    cursor_show(false);
+    fullscreen_hides_cursor_ = true;
+    show_cursor();
     if (SDL_SetWindowDisplayMode(fs_window_, &mode) != 0 ||
         SDL_SetWindowFullscreen(fs_window_, SDL_WINDOW_FULLSCREEN) != 0) {
         release_fullscreen_window();
-        cursor_show(true);
+        fullscreen_hides_cursor_ = false;
+        show_cursor();
         return false;
     }
     SDL_ShowWindow(fs_window_);
@@ -257,7 +257,8 @@ void DesktopPlatform::display_close() {
     software_.reset();
     if (kind_ == DisplayKind::fullscreen) {
         release_fullscreen_window();
-        cursor_show(true);
+        fullscreen_hides_cursor_ = false;
+        show_cursor();
     }
     kind_ = DisplayKind::none;
     fs_active_ = false;
@@ -286,13 +287,13 @@ void DesktopPlatform::display_present() {
     if (!gl_ && !software_) return;
     if (kind_ == DisplayKind::windowed && frame_limit_) {
         // At most 61 pictures a second in a window, waited for by polling.
-        const std::uint64_t limit = counter_frequency() / kWindowedFramesPerSecond;
-        while (counter_now() - last_present_ <= limit) {
+        const std::uint64_t limit = SDL_GetPerformanceFrequency() / kWindowedPresentsPerSecond;
+        while (SDL_GetPerformanceCounter() - last_present_ <= limit) {
         }
     }
     if (gl_) gl_->present();
     if (software_) software_->present();
-    last_present_ = counter_now();
+    last_present_ = SDL_GetPerformanceCounter();
 }
 
 bool DesktopPlatform::display_is_active() {

@@ -127,19 +127,19 @@ std::uint32_t DesktopPlatform::clock_ms() { return static_cast<std::uint32_t>(SD
 
 void DesktopPlatform::sleep_ms(std::uint32_t ms) { SDL_Delay(ms); }
 
-std::uint64_t DesktopPlatform::counter_now() { return SDL_GetPerformanceCounter(); }
-
-std::uint64_t DesktopPlatform::counter_frequency() { return SDL_GetPerformanceFrequency(); }
-
 // The system timer here is fine-grained already.
 void DesktopPlatform::timer_begin_period(std::uint32_t) {}
 void DesktopPlatform::timer_end_period(std::uint32_t) {}
 
 // ---------------------------------------------------------------------------
-int DesktopPlatform::cursor_show(bool show) {
-    cursor_counter_ += show ? 1 : -1;
-    if (video_) SDL_ShowCursor(cursor_counter_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return cursor_counter_;
+void DesktopPlatform::set_cursor_visible(bool visible) {
+    cursor_wanted_ = visible;
+    show_cursor();
+}
+
+void DesktopPlatform::show_cursor() {
+    if (video_)
+        SDL_ShowCursor(cursor_wanted_ && !fullscreen_hides_cursor_ ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void DesktopPlatform::message_box(const char* title, const char* text) {

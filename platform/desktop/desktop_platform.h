@@ -60,18 +60,16 @@ public:
     void composition_free() override;
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
-    int cursor_show(bool show) override;
+    void set_cursor_visible(bool visible) override;
     void message_box(const char* title, const char* text) override;
     std::uint64_t random_seed() override;
 
     // desktop_window.cpp
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool window_is_foreground() override;
 
     // desktop_display.cpp
@@ -115,7 +113,10 @@ private:
     bool gl_on_cpu_ = false;       // a GL context showed a renderer running on the CPU
     std::string gl_cpu_renderer_;  // its GL_RENDERER
     bool x11_ = false;
-    int cursor_counter_ = 0;
+    // The pointer shows when the program wants it and no full screen hides it.
+    bool cursor_wanted_ = true;
+    bool fullscreen_hides_cursor_ = false;
+    void show_cursor();
     unsigned long foreign_window_ = 0;  // the host's X window, 0 for one of our own
     // Errors while the host's window is ours: a host destroys its window when
     // it ends the hack, at once after the signal, so the frame being shown

@@ -17,8 +17,6 @@ namespace cw::desktop {
 
 namespace {
 
-constexpr int kCloseRequest = 16;
-
 volatile sig_atomic_t termination_signalled = 0;
 
 extern "C" void on_termination_signal(int) { termination_signalled = 1; }
@@ -100,12 +98,12 @@ void DesktopPlatform::window_close() {
     foreign_errors_.reset();
 }
 
-int DesktopPlatform::window_fetch_event() {
+WindowEvent DesktopPlatform::window_fetch_event() {
     // A close request the full screen could not hand over comes first, and a
     // termination signal before it.
     if (termination_signalled != 0) {
         termination_signalled = 0;
-        return kCloseRequest;
+        return WindowEvent::close_request;
     }
     if (foreign_errors_ && !foreign_window_failed_ && foreign_errors_->caught()) {
         // Most often the host destroyed its window while we drew; every later
@@ -113,21 +111,20 @@ int DesktopPlatform::window_fetch_event() {
         foreign_window_failed_ = true;
         std::fprintf(stderr, "chromaweave: window 0x%lx can no longer be drawn into\n",
                      foreign_window_);
-        return kCloseRequest;
+        return WindowEvent::close_request;
     }
     if (fullscreen_close_) {
         fullscreen_close_ = false;
-        return kCloseRequest;
+        return WindowEvent::close_request;
     }
-    if (!video_) return 0;
+    if (!video_) return WindowEvent::none;
     SDL_Event event;
-    if (SDL_PollEvent(&event) == 0) return 0;
-    if (event.type == SDL_QUIT) return kCloseRequest;
+    if (SDL_PollEvent(&event) == 0) return WindowEvent::none;
+    if (event.type == SDL_QUIT) return WindowEvent::close_request;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
         window_ != nullptr && event.window.windowID == SDL_GetWindowID(window_))
-        return kCloseRequest;
-    // SDL's event types start at 0x100, so none reads as "none" or as 16.
-    return static_cast<int>(event.type);
+        return WindowEvent::close_request;
+    return WindowEvent::other;
 }
 
 bool DesktopPlatform::window_is_foreground() {

@@ -18,8 +18,6 @@ namespace cw {
 namespace {
 
 constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-// The windowed display presents at most 61 frames per second.
-constexpr std::uint64_t kWindowedFramesPerSecond = 61;
 // Largest display side the memory framebuffers accept.
 constexpr int kMaxDisplaySide = 16384;
 
@@ -43,7 +41,7 @@ void HeadlessPlatform::advance_ms(std::uint32_t ms) {
     if (!options_.real_clock) virtual_us_ += std::uint64_t{ms} * 1000;
 }
 
-void HeadlessPlatform::post_window_event(int event) { window_events_.push_back(event); }
+void HeadlessPlatform::post_window_event(WindowEvent event) { window_events_.push_back(event); }
 void HeadlessPlatform::set_active(bool active) { active_ = active; }
 void HeadlessPlatform::set_foreground(bool foreground) { foreground_ = foreground; }
 
@@ -145,8 +143,6 @@ void HeadlessPlatform::sleep_ms(std::uint32_t ms) {
         virtual_us_ += std::uint64_t{ms} * 1000;
 }
 
-std::uint64_t HeadlessPlatform::counter_now() { return now_us(); }
-std::uint64_t HeadlessPlatform::counter_frequency() { return kMicrosecondsPerSecond; }
 void HeadlessPlatform::timer_begin_period(std::uint32_t) { ++timer_periods_; }
 void HeadlessPlatform::timer_end_period(std::uint32_t) { --timer_periods_; }
 
@@ -173,9 +169,9 @@ void HeadlessPlatform::window_close() {
     window_events_.clear();  // messages die with their window
 }
 
-int HeadlessPlatform::window_fetch_event() {
-    if (!window_open_ || window_events_.empty()) return 0;
-    int event = window_events_.front();
+WindowEvent HeadlessPlatform::window_fetch_event() {
+    if (!window_open_ || window_events_.empty()) return WindowEvent::none;
+    const WindowEvent event = window_events_.front();
     window_events_.pop_front();
     return event;
 }
@@ -187,14 +183,19 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
     display_close();
     ++display_opens_;
     bool windowed = kind == DisplayKind::windowed;
-    if (!windowed)
-        --cursor_counter_;  // the full-screen window hides the cursor before the mode is set
+    // The full-screen window hides the cursor before the mode is set, and
+    // shows it again when the mode cannot be had.
+    if (!windowed) fullscreen_hides_cursor_ = true;
+    auto refuse = [this] {
+        fullscreen_hides_cursor_ = false;
+        return false;
+    };
 
     bool refused = width <= 0 || height <= 0 || width > kMaxDisplaySide || height > kMaxDisplaySide;
     // A window's display needs the window; the memory framebuffers are
     // 32-bit, so other depths are modes this display cannot set.
     refused = refused || (windowed ? !window_open_ : bits_per_pixel != 32);
-    if (refused) return false;
+    if (refused) return refuse();
 
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     back_.reset();
@@ -204,14 +205,14 @@ bool HeadlessPlatform::open_display(DisplayKind kind, int width, int height, int
     if (back_.empty() || front_.empty()) {
         back_.reset();
         front_.reset();
-        return false;
+        return refuse();
     }
     device_.reset(new (std::nothrow)
                       SoftwareDisplayDevice(Framebuffer{back_.data(), width, height, width}));
     if (!device_) {
         back_.reset();
         front_.reset();
-        return false;
+        return refuse();
     }
     back_black_ = front_black_ = true;
     display_kind_ = kind;
@@ -249,7 +250,7 @@ void HeadlessPlatform::display_close() {
     device_.reset();
     if (display_kind_ == DisplayKind::fullscreen) {
         --timer_periods_;
-        ++cursor_counter_;
+        fullscreen_hides_cursor_ = false;
     }
     have_windowed_present_ = false;
     // The buffers keep the last picture for inspection until the next open.
@@ -282,13 +283,13 @@ void HeadlessPlatform::display_present() {
     } else if (options_.windowed_frame_limit && have_windowed_present_) {
         // Wait, without sleeping, until more than 1/61 s has passed.
         auto passed = [&](std::uint64_t now) {
-            return (now - last_windowed_present_us_) * kWindowedFramesPerSecond >
+            return (now - last_windowed_present_us_) * kWindowedPresentsPerSecond >
                    kMicrosecondsPerSecond;
         };
         if (!options_.real_clock) {
             if (!passed(virtual_us_))
                 virtual_us_ = last_windowed_present_us_ +
-                              kMicrosecondsPerSecond / kWindowedFramesPerSecond + 1;
+                              kMicrosecondsPerSecond / kWindowedPresentsPerSecond + 1;
         } else {
             while (!passed(now_us())) {
             }
@@ -326,10 +327,7 @@ void HeadlessPlatform::display_send_minimise() {
 }
 
 // --- cursor and message box ------------------------------------------------------
-int HeadlessPlatform::cursor_show(bool show) {
-    cursor_counter_ += show ? 1 : -1;
-    return cursor_counter_;
-}
+void HeadlessPlatform::set_cursor_visible(bool visible) { cursor_wanted_ = visible; }
 
 void HeadlessPlatform::message_box(const char* title, const char* text) {
     std::string line =

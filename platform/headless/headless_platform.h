@@ -55,9 +55,9 @@ public:
     // --- drivers ----------------------------------------------------------------
     // Moves the virtual clock forward (does nothing on the real clock).
     void advance_ms(std::uint32_t ms);
-    // Queues a window event for window_fetch_event (16 is the close box);
-    // closing the window drops what is still queued.
-    void post_window_event(int event);
+    // Queues a window event for window_fetch_event; closing the window drops
+    // what is still queued.
+    void post_window_event(WindowEvent event);
     // Activation of the full-screen display's window; each full-screen open
     // starts active. A minimise message deactivates it.
     void set_active(bool active);
@@ -93,7 +93,10 @@ public:
     int window_x() const { return window_x_; }
     int window_y() const { return window_y_; }
 
-    int cursor_counter() const { return cursor_counter_; }
+    // The pointer shows: the program wants it, and no full screen hides it.
+    bool cursor_visible() const { return cursor_wanted_ && !fullscreen_hides_cursor_; }
+    // The clock, in microseconds (virtual or real, as the options say).
+    std::uint64_t clock_us() { return now_us(); }
     const std::vector<std::string>& message_boxes() const { return message_boxes_; }
     int minimise_messages() const { return minimise_messages_; }
     int timer_periods_active() const { return timer_periods_; }  // begins minus ends
@@ -125,13 +128,11 @@ public:
     void composition_free() override;
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool window_is_foreground() override;
     bool display_open_windowed(int width, int height) override;
     bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
@@ -141,7 +142,7 @@ public:
     void display_present() override;
     bool display_is_active() override;
     void display_send_minimise() override;
-    int cursor_show(bool show) override;
+    void set_cursor_visible(bool visible) override;
     void message_box(const char* title, const char* text) override;
     Device* display_device() override { return device_.get(); }
     bool keyboard_setup() override;
@@ -187,7 +188,7 @@ private:
     int window_x_ = 0, window_y_ = 0;
     std::string window_title_;
     int windows_opened_ = 0;
-    std::deque<int> window_events_;
+    std::deque<WindowEvent> window_events_;
     bool foreground_ = true;
 
     DisplayKind display_kind_ = DisplayKind::none;
@@ -201,7 +202,8 @@ private:
     int fs_bits_ = 0, fs_vsync_ = 0, fs_refresh_ = 0;
     std::string fs_title_;
     int minimise_messages_ = 0;
-    int cursor_counter_ = 0;
+    bool cursor_wanted_ = true;
+    bool fullscreen_hides_cursor_ = false;
     std::vector<std::string> message_boxes_;
 
     // Counts of the displays closed before the open one.

@@ -3,6 +3,10 @@
 // black page without a word.
 (function () {
   var me = document.currentScript;
+  // The loading line is shown by a script, so that without JavaScript only
+  // the word that it is needed stands on the page.
+  var loading = document.getElementById('loading');
+  if (loading) loading.hidden = false;
   var say = function (text) {
     var loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
@@ -28,7 +32,12 @@
     say('This browser cannot run WebAssembly SIMD, which this build of Chromaweave needs. A current browser can.');
     return;
   }
+  // Threads need memory shared with the workers, which a browser gives
+  // only a page served cross-origin isolated (COOP and COEP); elsewhere the
+  // program of one thread runs.
   var program = me && me.dataset.program;
+  var threads = !!(me && me.dataset.programThreads && window.crossOriginIsolated);
+  if (threads) program = me.dataset.programThreads;
   var script = document.createElement('script');
   script.src = program;
   script.onerror = function () {
@@ -40,7 +49,7 @@
   // each visit asks whether the site has a new version, whose worker then
   // replaces the kept files.
   if ('serviceWorker' in navigator && window.isSecureContext && me && me.dataset.worker) {
-    navigator.serviceWorker.register(me.dataset.worker, {updateViaCache: 'none'})
+    navigator.serviceWorker.register(me.dataset.worker + (threads ? '?threads=1' : ''), {updateViaCache: 'none'})
       .then(function (registration) { return registration.update(); })
       .catch(function () {});
   }

@@ -2,6 +2,7 @@
 #   -D PROGRAM=<folder>/<name>.js (with <name>.wasm beside it)
 #   -D SITE=<folder> -D SOURCE=<platform/web> -D ICONS=<assets/icons>
 #   -D VERSION=<the project's version> -D SIMD=<1 when built for WebAssembly SIMD>
+#   -D THREADS_SITE=<the site of a build with threads, to put beside this one>
 # The program's files are named by their content (<name>-<id>.js and
 # .wasm, <id> from the hash of both), so that a page can only ever load the
 # .js and .wasm of one build, even from a site updated halfway or a cache
@@ -39,6 +40,14 @@ string(REPLACE "\"${name}.wasm\"" "\"${CW_WEB_WASM}\"" named "${script}")
 if(named STREQUAL script)
   message(FATAL_ERROR "make_site: ${PROGRAM} does not name ${name}.wasm")
 endif()
+# A build with threads has its workers' script beside it, named the same way.
+set(worker "${folder}/${name}.worker.js")
+set(CW_WEB_WORKER "")
+if(EXISTS "${worker}")
+  set(CW_WEB_WORKER "${name}-${id}.worker.js")
+  string(REPLACE "\"${name}.worker.js\"" "\"${CW_WEB_WORKER}\"" named "${named}")
+  file(COPY_FILE "${worker}" "${SITE}/${CW_WEB_WORKER}")
+endif()
 file(WRITE "${SITE}/${CW_WEB_SCRIPT}" "${named}")
 file(COPY_FILE "${wasm}" "${SITE}/${CW_WEB_WASM}")
 file(COPY_FILE "${SOURCE}/boot.js" "${SITE}/${CW_WEB_BOOT}")
@@ -49,12 +58,35 @@ foreach(icon IN LISTS icons)
 endforeach()
 file(COPY_FILE "${SOURCE}/settings.ini" "${SITE}/settings.ini")
 file(COPY_FILE "${SOURCE}/chromaweave.webmanifest" "${SITE}/chromaweave.webmanifest")
+file(COPY_FILE "${SOURCE}/chromaweave.css" "${SITE}/chromaweave.css")
 
-# What the service worker keeps for the site to work offline.
-set(files "./" "index.html" "${CW_WEB_BOOT}" "${CW_WEB_SCRIPT}" "${CW_WEB_WASM}"
-  "chromaweave.webmanifest" "settings.ini" ${icons})
-list(TRANSFORM files PREPEND "'")
-list(TRANSFORM files APPEND "'")
-list(JOIN files ", " CW_WEB_FILES)
+# A build with threads (the web-threads preset's site, THREADS_SITE) goes
+# beside this one: the page loads it where it is cross-origin isolated.
+set(CW_WEB_SCRIPT_THREADS "")
+set(threaded "")
+if(THREADS_SITE AND NOT THREADS_SITE STREQUAL SITE AND EXISTS "${THREADS_SITE}/index.html")
+  file(GLOB threaded RELATIVE "${THREADS_SITE}" "${THREADS_SITE}/${name}-*.js"
+    "${THREADS_SITE}/${name}-*.wasm")
+  foreach(file IN LISTS threaded)
+    file(COPY_FILE "${THREADS_SITE}/${file}" "${SITE}/${file}")
+    if(file MATCHES "^${name}-[0-9a-f]+\\.js$")
+      set(CW_WEB_SCRIPT_THREADS "${file}")
+    endif()
+  endforeach()
+endif()
+
+# What the service worker keeps for the site to work offline: the page's
+# files, and the program the page runs (of one thread, or with threads).
+function(js_list out)
+  set(list ${ARGN})
+  list(TRANSFORM list PREPEND "'")
+  list(TRANSFORM list APPEND "'")
+  list(JOIN list ", " joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+js_list(CW_WEB_FILES "./" "index.html" "${CW_WEB_BOOT}" "chromaweave.webmanifest" "chromaweave.css"
+  "settings.ini" ${icons})
+js_list(CW_WEB_PROGRAM_FILES "${CW_WEB_SCRIPT}" "${CW_WEB_WASM}" ${CW_WEB_WORKER})
+js_list(CW_WEB_THREADS_FILES ${threaded})
 configure_file("${SOURCE}/index.html.in" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/service_worker.js.in" "${SITE}/service-worker.js" @ONLY)

@@ -209,8 +209,18 @@ var CW = {
     if (!c) return;
     if (!CW.context2d) CW.context2d = c.getContext('2d', {alpha: false});
     if (!CW.context2d) return;
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    CW.context2d.putImageData(new ImageData(bytes, width, height), 0, 0);
+    // ImageData takes no shared memory: a build with threads copies the
+    // frame out into one kept for the purpose.
+    var bytes = HEAPU8.subarray(pixels, pixels + width * height * 4);
+    if (typeof SharedArrayBuffer === 'function' && HEAPU8.buffer instanceof SharedArrayBuffer) {
+      if (!CW.image || CW.image.width !== width || CW.image.height !== height)
+        CW.image = new ImageData(width, height);
+      CW.image.data.set(bytes);
+      CW.context2d.putImageData(CW.image, 0, 0);
+      return;
+    }
+    var frame = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    CW.context2d.putImageData(new ImageData(frame, width, height), 0, 0);
   },
 
   can2d: function () {
@@ -421,12 +431,16 @@ var CW = {
   },
 };
 
-Module['print'] = function (text) { console.log(text); };
-Module['printErr'] = function (text) { console.log(text); };
-Module['instantiateWasm'] = CW.loadProgram;
-Module['onAbort'] = function (what) {
-  CW.fail('Chromaweave stopped: ' + String(what));
-};
+// The page loads the program; a build's thread workers (no document) load
+// it their own way.
+if (typeof document !== 'undefined') {
+  Module['print'] = function (text) { console.log(text); };
+  Module['printErr'] = function (text) { console.log(text); };
+  Module['instantiateWasm'] = CW.loadProgram;
+  Module['onAbort'] = function (what) {
+    CW.fail('Chromaweave stopped: ' + String(what));
+  };
+}
 
 // settings.ini beside the page, where there is one, before the program
 // starts; a server that does not answer within a few seconds is taken as

@@ -112,18 +112,12 @@ std::uint32_t WebPlatform::clock_ms() {
 
 void WebPlatform::sleep_ms(std::uint32_t ms) { sleep_until_ms_ = now_ms() + ms; }
 
-std::uint64_t WebPlatform::counter_now() { return static_cast<std::uint64_t>(now_ms() * 1000.0); }
-
-std::uint64_t WebPlatform::counter_frequency() { return 1000000; }
-
 void WebPlatform::timer_begin_period(std::uint32_t) {}
 void WebPlatform::timer_end_period(std::uint32_t) {}
 
 // ---------------------------------------------------------------------------
-int WebPlatform::cursor_show(bool show) {
-    cursor_counter_ += show ? 1 : -1;
-    if (started_) cw_js_cursor(cursor_counter_ >= 0 ? 1 : 0);
-    return cursor_counter_;
+void WebPlatform::set_cursor_visible(bool visible) {
+    if (started_) cw_js_cursor(visible ? 1 : 0);
 }
 
 void WebPlatform::message_box(const char*, const char* text) { cw_js_say(text); }
@@ -140,7 +134,7 @@ std::uint64_t WebPlatform::random_seed() {
 // page's is Chromaweave) and no close box.
 void WebPlatform::window_open(int, int, const char*) { window_ = true; }
 void WebPlatform::window_close() { window_ = false; }
-int WebPlatform::window_fetch_event() { return 0; }
+WindowEvent WebPlatform::window_fetch_event() { return WindowEvent::none; }
 bool WebPlatform::window_is_foreground() { return window_ && cw_js_page_visible() != 0; }
 
 }  // namespace cw::web

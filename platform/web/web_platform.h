@@ -76,16 +76,14 @@ public:
     void composition_free() override;
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
-    int cursor_show(bool show) override;
+    void set_cursor_visible(bool visible) override;
     void message_box(const char* title, const char* text) override;
     std::uint64_t random_seed() override;
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool window_is_foreground() override;
 
     // web_display.cpp
@@ -126,7 +124,6 @@ private:
 
     bool started_ = false;
     double sleep_until_ms_ = 0;  // the program's sleeps move the clock, never block
-    int cursor_counter_ = 0;
     bool window_ = false;
 
     // The display: one of the two draws it.

@@ -82,6 +82,8 @@ Win32Device::~Win32Device() {
 
 // --- the 3-D device -------------------------------------------------------------
 
+// The last device Direct3D enumerates (the hardware one where there is
+// one), the RGB device when enumeration finds none; its viewport is read once.
 bool Win32Device::create() {
     if (device_ != nullptr) return true;
     if (d3d_ == nullptr || back_ == nullptr) return false;

@@ -92,14 +92,12 @@ public:
 
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
 
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool window_is_foreground() override;
 
     bool display_open_windowed(int width, int height) override;
@@ -111,7 +109,7 @@ public:
     bool display_is_active() override;
     void display_send_minimise() override;
 
-    int cursor_show(bool show) override;
+    void set_cursor_visible(bool visible) override;
     void message_box(const char* title, const char* text) override;
 
     Device* display_device() override;
@@ -144,6 +142,8 @@ private:
     LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
     void register_window_classes();
+    // The performance counter, counter_frequency_ ticks a second.
+    std::uint64_t counter_now();
     HWND display_window() const;
     void close_all_windows();
     void cover_other_monitors();

@@ -164,7 +164,7 @@ TEST(DesktopWithoutDisplay, EveryDisplayServiceFailsQuietly) {
     EXPECT_FALSE(platform.composition_load());
     EXPECT_FALSE(platform.keyboard_setup());
     platform.window_open(640, 352, "Chromaweave");
-    EXPECT_EQ(platform.window_fetch_event(), 0);
+    EXPECT_EQ(platform.window_fetch_event(), WindowEvent::none);
     EXPECT_FALSE(platform.window_is_foreground());
     EXPECT_FALSE(platform.display_open_windowed(640, 352));
     EXPECT_FALSE(platform.display_open_fullscreen(1920, 1080, 32, "Chromaweave", 2, 0));
@@ -179,12 +179,8 @@ TEST(DesktopWithoutDisplay, EveryDisplayServiceFailsQuietly) {
     EXPECT_FALSE(platform.mouse_button(1));
     std::uint8_t keys[256];
     EXPECT_FALSE(platform.keyboard_read(keys));
-
-    // The cursor's display counter starts at 0 and is shown while >= 0.
-    EXPECT_EQ(platform.cursor_show(false), -1);
-    EXPECT_EQ(platform.cursor_show(false), -2);
-    EXPECT_EQ(platform.cursor_show(true), -1);
-    EXPECT_EQ(platform.cursor_show(true), 0);
+    platform.set_cursor_visible(false);  // without video: nothing to show or hide
+    platform.set_cursor_visible(true);
 
     ::testing::internal::CaptureStderr();
     platform.message_box("Error", "Can't initialize display.");

@@ -7,8 +7,9 @@ start
 win=$(window_with_size 640 352)
 root=$(xwininfo -root | awk '/Window id:/ {print $4}')
 focus "$root"
-hold Escape
-sleep 0.3
+# Held until the program has run a step with it down, and one more after.
+hold_window=$win hold Escape
+step_after "$win"
 kill -0 "$pid" 2>/dev/null || fail "Escape without the keyboard focus ended the program"
 focus "$win"
 hold Escape

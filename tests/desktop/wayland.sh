@@ -19,7 +19,7 @@ trap stop_weston EXIT
 XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 \
   --socket=wayland-cw >weston.log 2>&1 &
 weston_pid=$!
-for _ in $(seq 1 100); do [ -S "$runtime/wayland-cw" ] && break; sleep 0.1; done
+for _ in $(seq 1 $((100 * scale))); do [ -S "$runtime/wayland-cw" ] && break; sleep 0.1; done
 [ -S "$runtime/wayland-cw" ] || { cat weston.log >&2; fail "weston did not start"; }
 output=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
 [ -n "$output" ] || fail "no weston window on the X server"
@@ -44,7 +44,7 @@ changed() {
 # from the empty desktop.
 windowed() {
   local w h
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * scale))); do
     shot "$1"
     read -r w h < <(changed desktop "$1") || true
     [ "$w" -ge 640 ] && [ "$w" -le 700 ] && [ "$h" -ge 372 ] && [ "$h" -le 440 ] && return 0
@@ -57,7 +57,7 @@ windowed() {
 # above and below (its 20:11 shape on a 4:3 output); no panel.
 fullscreen() {
   local bars mean
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * scale))); do
     shot "$1"
     bars=$(/usr/bin/convert "$1.png" -crop 1024x90+0+0 -format '%[fx:int(maxima*255)]' info:)
     mean=$(/usr/bin/convert "$1.png" -colorspace Gray -format '%[fx:int(mean*1000)]' info:)

@@ -45,24 +45,31 @@ saver xscreensaver -no-splash -verbose >saver.log 2>&1 &
 saver_pid=$!
 stop_saver() { kill "$saver_pid" 2>/dev/null || true; wait "$saver_pid" 2>/dev/null || true; cleanup; }
 trap stop_saver EXIT
-for _ in $(seq 1 50); do saver xscreensaver-command -time >/dev/null 2>&1 && break; sleep 0.2; done
+for _ in $(seq 1 $((50 * scale))); do saver xscreensaver-command -time >/dev/null 2>&1 && break; sleep 0.2; done
 saver xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver did not take -activate"
 
-for _ in $(seq 1 100); do grep -q 'chromaweave: drawing with' hack.err 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 $((100 * scale))); do grep -q 'chromaweave: drawing with' hack.err 2>/dev/null && break; sleep 0.1; done
 grep -q 'chromaweave: drawing with' hack.err 2>/dev/null ||
   { sed 's/^/  saver: /' saver.log >&2; fail "xscreensaver did not run the hack"; }
-colours=0 mean=0
-for _ in $(seq 1 20); do
+# The hack's picture moves on the root window (three changes: it presents
+# frames there), and shows the art: many colours, not black. Its first
+# pictures are the logo over black, so the screen is looked at again as it
+# changes, for up to 30 s (scaled).
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+"$tools/window_frames" "$root" 3 $((30 * scale)) >/dev/null || fail "the picture on the screen does not move"
+colours=0 mean=0 deadline=$((SECONDS + 30 * scale))
+while :; do
   import -window root root.png 2>/dev/null || fail "no screenshot of the root window"
   colours=$(/usr/bin/convert root.png -format '%k' info:)
   mean=$(/usr/bin/convert root.png -colorspace Gray -format '%[fx:int(mean*1000)]' info:)
   [ "$colours" -ge 64 ] && [ "$mean" -ge 40 ] && break
-  sleep 1
+  [ "$SECONDS" -lt "$deadline" ] || break
+  "$tools/window_frames" "$root" 10 $((30 * scale)) >/dev/null || break
 done
 [ "$colours" -ge 64 ] && [ "$mean" -ge 40 ] || fail "the screen shows $colours colours, mean $mean/1000: not the art"
 
 saver xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver did not take -deactivate"
-for _ in $(seq 1 100); do [ -s hack.status ] && break; sleep 0.1; done
+for _ in $(seq 1 $((100 * scale))); do [ -s hack.status ] && break; sleep 0.1; done
 [ -s hack.status ] || fail "the hack did not end"
 [ "$(cat hack.status)" = 0 ] || { sed 's/^/  hack: /' hack.err >&2; fail "the hack ended with $(cat hack.status)"; }
 grep -q 'X Error' hack.err && fail "the hack had X errors: $(cat hack.err)"

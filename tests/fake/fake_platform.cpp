@@ -143,8 +143,6 @@ void FakePlatform::sleep_ms(std::uint32_t ms) {
     now_ms += ms;
     if (on_sleep) on_sleep(*this);
 }
-std::uint64_t FakePlatform::counter_now() { return std::uint64_t{now_ms} * 1000; }
-std::uint64_t FakePlatform::counter_frequency() { return 1000000; }
 void FakePlatform::timer_begin_period(std::uint32_t ms) {
     log("timer_begin_period " + std::to_string(ms));
 }
@@ -161,11 +159,11 @@ void FakePlatform::window_close() {
     log("window_close");
     window_open_now = false;
 }
-int FakePlatform::window_fetch_event() {
-    if (window_events.empty()) return 0;
-    int e = window_events.front();
+WindowEvent FakePlatform::window_fetch_event() {
+    if (window_events.empty()) return WindowEvent::none;
+    const WindowEvent e = window_events.front();
     window_events.pop_front();
-    log("window_event " + std::to_string(e));
+    log(e == WindowEvent::close_request ? "window_event close_request" : "window_event other");
     return e;
 }
 bool FakePlatform::window_is_foreground() { return foreground && window_open_now; }
@@ -203,10 +201,9 @@ void FakePlatform::display_present() { log("present"); }
 bool FakePlatform::display_is_active() { return active; }
 void FakePlatform::display_send_minimise() { log("send_minimise"); }
 
-int FakePlatform::cursor_show(bool show) {
-    cursor_counter += show ? 1 : -1;
-    log(std::string("cursor_show ") + (show ? "1 " : "0 ") + std::to_string(cursor_counter));
-    return cursor_counter;
+void FakePlatform::set_cursor_visible(bool visible) {
+    cursor_visible = visible;
+    log(std::string("cursor_visible ") + (visible ? "1" : "0"));
 }
 
 void FakePlatform::message_box(const char* title, const char* text) {

@@ -58,7 +58,7 @@ public:
     std::uint32_t ms_per_clock_read = 0;          // auto-advance on each read
     std::function<void(FakePlatform&)> on_sleep;  // runs after each sleep
 
-    std::deque<int> window_events;  // drained by window_fetch_event
+    std::deque<WindowEvent> window_events;  // drained by window_fetch_event
     bool window_open_now = false;
     bool foreground = true;
 
@@ -69,7 +69,7 @@ public:
     bool display_open_now = false;
     bool display_fullscreen = false;
     bool active = true;
-    int cursor_counter = 0;
+    bool cursor_visible = true;
 
     bool device_present = false;
     std::vector<ScreenVertex> last_vertices;  // of the last draw
@@ -113,13 +113,11 @@ public:
     void composition_free() override;
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
     void timer_begin_period(std::uint32_t ms) override;
     void timer_end_period(std::uint32_t ms) override;
     void window_open(int client_width, int client_height, const char* title) override;
     void window_close() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool window_is_foreground() override;
     bool display_open_windowed(int width, int height) override;
     bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
@@ -129,7 +127,7 @@ public:
     void display_present() override;
     bool display_is_active() override;
     void display_send_minimise() override;
-    int cursor_show(bool show) override;
+    void set_cursor_visible(bool visible) override;
     void message_box(const char* title, const char* text) override;
     Device* display_device() override { return this; }
     bool keyboard_setup() override;

@@ -24,15 +24,13 @@ public:
     void composition_free() override { inner_.composition_free(); }
     std::uint32_t clock_ms() override { return inner_.clock_ms(); }
     void sleep_ms(std::uint32_t ms) override { inner_.sleep_ms(ms); }
-    std::uint64_t counter_now() override { return inner_.counter_now(); }
-    std::uint64_t counter_frequency() override { return inner_.counter_frequency(); }
     void timer_begin_period(std::uint32_t ms) override { inner_.timer_begin_period(ms); }
     void timer_end_period(std::uint32_t ms) override { inner_.timer_end_period(ms); }
     void window_open(int client_width, int client_height, const char* title) override {
         inner_.window_open(client_width, client_height, title);
     }
     void window_close() override { inner_.window_close(); }
-    int window_fetch_event() override { return inner_.window_fetch_event(); }
+    WindowEvent window_fetch_event() override { return inner_.window_fetch_event(); }
     bool window_is_foreground() override { return inner_.window_is_foreground(); }
     bool display_open_windowed(int width, int height) override {
         return inner_.display_open_windowed(width, height);
@@ -47,7 +45,7 @@ public:
     void display_present() override { inner_.display_present(); }
     bool display_is_active() override { return inner_.display_is_active(); }
     void display_send_minimise() override { inner_.display_send_minimise(); }
-    int cursor_show(bool show) override { return inner_.cursor_show(show); }
+    void set_cursor_visible(bool visible) override { inner_.set_cursor_visible(visible); }
     void message_box(const char* title, const char* text) override {
         inner_.message_box(title, text);
     }

@@ -1,5 +1,5 @@
 // The headless platform's services: displays and their buffers, presenting,
-// the cursor counter, the clock, textures, the faults a test puts on it,
+// the cursor, the clock, textures, the faults a test puts on it,
 // input scripts, files and the environment.
 #include "platform/headless/headless_platform.h"
 
@@ -41,7 +41,7 @@ TEST(HeadlessDisplay, WindowedDisplayNeedsTheWindowAndHasItsSize) {
         EXPECT_EQ(f.height, 352);
         EXPECT_EQ(f.pitch, 640);
     }
-    EXPECT_EQ(hp.cursor_counter(), 0);  // a window leaves the cursor to the program
+    EXPECT_TRUE(hp.cursor_visible());  // a window leaves the cursor to the program
 }
 
 TEST(HeadlessDisplay, PresentCopiesTheBackBufferAndClearFillsIt) {
@@ -112,7 +112,7 @@ TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
     HeadlessPlatform hp(quiet());
     // The full-screen window hides the cursor once; closing shows it once.
     ASSERT_TRUE(hp.display_open_fullscreen(1280, 1024, 32, "Chromaweave", 2, 75));
-    EXPECT_EQ(hp.cursor_counter(), -1);
+    EXPECT_FALSE(hp.cursor_visible());
     EXPECT_EQ(hp.back_buffer().width, 1280);
     EXPECT_EQ(hp.front_buffer().height, 1024);
     EXPECT_EQ(hp.fullscreen_title(), "Chromaweave");
@@ -120,11 +120,11 @@ TEST(HeadlessDisplay, FullScreenModesAndTheCursor) {
     EXPECT_EQ(hp.fullscreen_refresh_rate(), 75);
     EXPECT_EQ(hp.timer_periods_active(), 1);
     hp.display_close();
-    EXPECT_EQ(hp.cursor_counter(), 0);
+    EXPECT_TRUE(hp.cursor_visible());
     EXPECT_EQ(hp.timer_periods_active(), 0);
     EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
     hp.display_close();  // nothing open: nothing happens
-    EXPECT_EQ(hp.cursor_counter(), 0);
+    EXPECT_TRUE(hp.cursor_visible());
 }
 
 TEST(HeadlessDisplay, RefusedFullScreenModes) {
@@ -157,7 +157,7 @@ TEST(HeadlessFaults, DisplayOpensFailAsScripted) {
     // The platform's own failure path ran: what was open is closed.
     EXPECT_EQ(hp.display_kind(), HeadlessPlatform::DisplayKind::none);
     EXPECT_EQ(fp.display_device(), nullptr);
-    EXPECT_EQ(hp.cursor_counter(), 0);
+    EXPECT_TRUE(hp.cursor_visible());
     EXPECT_TRUE(fp.display_open_windowed(64, 32));
     EXPECT_EQ(hp.display_opens(), 4);
 
@@ -268,15 +268,25 @@ TEST(HeadlessDisplay, CloseReleasesTheDeviceAndTextures) {
     EXPECT_FALSE(hp.display_device()->begin_scene());
 }
 
-// --- cursor, message box, exit ----------------------------------------------------------
+// --- cursor and message box --------------------------------------------------------------
 
-TEST(HeadlessServices, CursorCounterMovesByOne) {
+// The pointer shows when the program last asked for it, however often it
+// asked the other way before, and never over a full screen.
+TEST(HeadlessServices, CursorFollowsTheLastWishAndTheFullScreen) {
     HeadlessPlatform hp(quiet());
-    EXPECT_EQ(hp.cursor_show(false), -1);
-    EXPECT_EQ(hp.cursor_show(false), -2);
-    EXPECT_EQ(hp.cursor_show(true), -1);
-    EXPECT_EQ(hp.cursor_show(true), 0);
-    EXPECT_EQ(hp.cursor_show(true), 1);
+    EXPECT_TRUE(hp.cursor_visible());
+    hp.set_cursor_visible(false);
+    hp.set_cursor_visible(false);
+    EXPECT_FALSE(hp.cursor_visible());
+    hp.set_cursor_visible(true);
+    EXPECT_TRUE(hp.cursor_visible());
+    ASSERT_TRUE(hp.display_open_fullscreen(64, 32, 32, "t", 2, 0));
+    hp.set_cursor_visible(true);
+    EXPECT_FALSE(hp.cursor_visible());
+    hp.display_close();
+    EXPECT_TRUE(hp.cursor_visible());
+    EXPECT_FALSE(hp.display_open_fullscreen(64, 32, 16, "t", 2, 0));
+    EXPECT_TRUE(hp.cursor_visible()) << "a mode that could not be set hides nothing";
 }
 
 TEST(HeadlessServices, MessageBox) {
@@ -317,8 +327,7 @@ TEST(HeadlessClock, VirtualClockMovesOnlyWhenDriven) {
     EXPECT_EQ(hp.clock_ms(), 0xFFFFFFFAu);
     hp.advance_ms(10);
     EXPECT_EQ(hp.clock_ms(), 4u);  // wrapped
-    EXPECT_EQ(hp.counter_frequency(), 1000000u);
-    EXPECT_EQ(hp.counter_now(), 20000u);
+    EXPECT_EQ(hp.clock_us(), 20000u);
 }
 
 TEST(HeadlessClock, RealClockRuns) {
@@ -327,10 +336,10 @@ TEST(HeadlessClock, RealClockRuns) {
     o.clock_start_ms = 5000;
     HeadlessPlatform hp(o);
     std::uint32_t t0 = hp.clock_ms();
-    std::uint64_t c0 = hp.counter_now();
+    std::uint64_t c0 = hp.clock_us();
     hp.sleep_ms(3);
     EXPECT_GE(hp.clock_ms() - t0, 2u);
-    EXPECT_GE(hp.counter_now() - c0, 2000u);
+    EXPECT_GE(hp.clock_us() - c0, 2000u);
     hp.advance_ms(100000);  // no effect on the real clock
     EXPECT_LT(hp.clock_ms() - t0, 50000u);
 }
@@ -343,14 +352,14 @@ TEST(HeadlessClock, WindowedFrameLimit) {
     hp.window_open(4, 4, "t");
     ASSERT_TRUE(hp.display_open_windowed(4, 4));
     hp.display_present();
-    EXPECT_EQ(hp.counter_now(), 0u);  // the first one never waits
+    EXPECT_EQ(hp.clock_us(), 0u);  // the first one never waits
     hp.advance_ms(10);
     hp.display_present();
-    EXPECT_EQ(hp.counter_now(), 16394u);
+    EXPECT_EQ(hp.clock_us(), 16394u);
     hp.advance_ms(17);
-    std::uint64_t before = hp.counter_now();
+    std::uint64_t before = hp.clock_us();
     hp.display_present();
-    EXPECT_EQ(hp.counter_now(), before);  // late enough: no wait
+    EXPECT_EQ(hp.clock_us(), before);  // late enough: no wait
 
     HeadlessOptions o = quiet();
     o.windowed_frame_limit = false;
@@ -359,7 +368,7 @@ TEST(HeadlessClock, WindowedFrameLimit) {
     ASSERT_TRUE(free_running.display_open_windowed(4, 4));
     free_running.display_present();
     free_running.display_present();
-    EXPECT_EQ(free_running.counter_now(), 0u);
+    EXPECT_EQ(free_running.clock_us(), 0u);
 }
 
 // --- textures ------------------------------------------------------------------------
@@ -514,17 +523,17 @@ TEST(HeadlessInput, PointerInsideTheClientArea) {
 
 TEST(HeadlessInput, WindowEvents) {
     HeadlessPlatform hp(quiet());
-    hp.post_window_event(16);  // waits for the window
-    EXPECT_EQ(hp.window_fetch_event(), 0);
+    hp.post_window_event(WindowEvent::close_request);  // waits for the window
+    EXPECT_EQ(hp.window_fetch_event(), WindowEvent::none);
     hp.window_open(8, 8, "t");
-    hp.post_window_event(5);
-    EXPECT_EQ(hp.window_fetch_event(), 16);
-    EXPECT_EQ(hp.window_fetch_event(), 5);
-    EXPECT_EQ(hp.window_fetch_event(), 0);
-    hp.post_window_event(16);
+    hp.post_window_event(WindowEvent::other);
+    EXPECT_EQ(hp.window_fetch_event(), WindowEvent::close_request);
+    EXPECT_EQ(hp.window_fetch_event(), WindowEvent::other);
+    EXPECT_EQ(hp.window_fetch_event(), WindowEvent::none);
+    hp.post_window_event(WindowEvent::close_request);
     hp.window_close();
     hp.window_open(8, 8, "t");
-    EXPECT_EQ(hp.window_fetch_event(), 0);  // died with the old window
+    EXPECT_EQ(hp.window_fetch_event(), WindowEvent::none);  // died with the old window
     EXPECT_EQ(hp.windows_opened(), 2);
 }
 

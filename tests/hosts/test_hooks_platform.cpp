@@ -13,12 +13,9 @@ namespace cw::test {
 
 namespace {
 
-// The headless platform's clock: microseconds, and at most 61 windowed
-// presents a second.
+// The headless platform's clock: microseconds.
 constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::uint64_t kWindowedFramesPerSecond = 61;
 
-constexpr int kCloseRequest = 16;      // window_fetch_event's close request
 constexpr int kEscapeScancode = 0x01;  // DIK_ESCAPE
 constexpr std::uint8_t kKeyDown = 0x80;
 
@@ -54,14 +51,6 @@ void TestHooksPlatform::sleep_ms(std::uint32_t ms) {
         inner_.sleep_ms(ms);
 }
 
-std::uint64_t TestHooksPlatform::counter_now() {
-    return hooks_.virtual_clock ? virtual_us_ : inner_.counter_now();
-}
-
-std::uint64_t TestHooksPlatform::counter_frequency() {
-    return hooks_.virtual_clock ? kMicrosecondsPerSecond : inner_.counter_frequency();
-}
-
 // --- the display -----------------------------------------------------------------
 bool TestHooksPlatform::display_open_windowed(int width, int height) {
     have_windowed_present_ = false;
@@ -89,10 +78,10 @@ void TestHooksPlatform::display_close() {
 void TestHooksPlatform::display_present() {
     const bool windowed = display_ == DisplayKind::windowed;
     if (hooks_.virtual_clock && windowed && have_windowed_present_ &&
-        (virtual_us_ - last_windowed_present_us_) * kWindowedFramesPerSecond <=
+        (virtual_us_ - last_windowed_present_us_) * std::uint64_t{kWindowedPresentsPerSecond} <=
             kMicrosecondsPerSecond)
-        virtual_us_ =
-            last_windowed_present_us_ + kMicrosecondsPerSecond / kWindowedFramesPerSecond + 1;
+        virtual_us_ = last_windowed_present_us_ +
+                      kMicrosecondsPerSecond / std::uint64_t{kWindowedPresentsPerSecond} + 1;
     capture_presentation();
     inner_.display_present();
     if (windowed) {
@@ -130,10 +119,10 @@ void TestHooksPlatform::capture_presentation() {
 }
 
 // --- the end the capture asks for ----------------------------------------------------
-int TestHooksPlatform::window_fetch_event() {
+WindowEvent TestHooksPlatform::window_fetch_event() {
     if (close_request_) {
         close_request_ = false;
-        return kCloseRequest;
+        return WindowEvent::close_request;
     }
     return inner_.window_fetch_event();
 }

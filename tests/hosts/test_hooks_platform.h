@@ -3,17 +3,17 @@
 // to the platform it wraps, except what a switch takes over:
 //
 //  - the seed: random_seed answers it, and nothing else changes;
-//  - the virtual clock: clock_ms, sleep_ms, counter_now and counter_frequency
-//    answer from a clock of microseconds that starts at 0 and moves only by
-//    the program's sleeps, and a windowed present that comes sooner than
-//    1/61 s after the previous one moves it to just past that point. These
+//  - the virtual clock: clock_ms and sleep_ms answer from a clock of
+//    microseconds that starts at 0 and moves only by the program's sleeps,
+//    and a windowed present that comes sooner than 1/61 s after the
+//    previous one moves it to just past that point. These
 //    are the headless platform's rules, so that a backend's frames match
 //    chromaweave-render's step for step; the backend's own frame limit
 //    still waits in real time;
 //  - the clock's start: clock_ms reads the switch's value first and moves
 //    on from there as the clock underneath does (real or virtual), wrapping
-//    at 2^32 ms; the counter is left alone, as are the backends' own
-//    readings of their clocks for their frame limits;
+//    at 2^32 ms; the backends' own readings of their clocks for their
+//    frame limits are left alone;
 //  - the capture: the S-th display_present first writes the back buffer as
 //    a PNG. After the last capture the program is asked to end the ordinary
 //    way, so that its shut-down runs: in a window window_fetch_event reports
@@ -38,13 +38,13 @@ public:
                       std::function<std::string()> device_name = {});
 
     const TestHooks& hooks() const { return hooks_; }
+    // The virtual clock, in microseconds.
+    std::uint64_t virtual_clock_us() const { return virtual_us_; }
 
     void end_services() override;
     std::uint32_t clock_ms() override;
     void sleep_ms(std::uint32_t ms) override;
-    std::uint64_t counter_now() override;
-    std::uint64_t counter_frequency() override;
-    int window_fetch_event() override;
+    WindowEvent window_fetch_event() override;
     bool display_open_windowed(int width, int height) override;
     bool display_open_fullscreen(int width, int height, int bits_per_pixel, const char* title,
                                  int vsync_mode, int refresh_rate) override;

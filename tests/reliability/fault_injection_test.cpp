@@ -270,7 +270,7 @@ TEST(Faults, NoKeyboard) {
     EXPECT_EQ(run.platform.display_opens(), 3) << "window, full screen, window";
     EXPECT_EQ(run.platform.display_kind(), HeadlessPlatform::DisplayKind::windowed);
     EXPECT_TRUE(art_and_textures_sound(run.program, run.platform));
-    run.platform.post_window_event(16);
+    run.platform.post_window_event(WindowEvent::close_request);
     run.run(5);
     EXPECT_EQ(run.program.shell.quit_requested, 1);
     EXPECT_EQ(run.finish(), 0);
@@ -298,7 +298,7 @@ TEST(Faults, SettingsFileThatCannotBeRead) {
     run.run(4);
     EXPECT_EQ(run.platform.window_width(), 640);
     EXPECT_EQ(run.platform.window_height(), 352);
-    run.platform.post_window_event(16);
+    run.platform.post_window_event(WindowEvent::close_request);
     run.run(2);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_TRUE(fs::is_directory("settings.ini"));
@@ -320,7 +320,7 @@ TEST(Faults, SettingsFileThatIsAFifoIsNotWaitedOn) {
         EXPECT_EQ(run.program.shell.windowed, 1);
         EXPECT_EQ(run.program.display.window_width, 640);
         run.run(2);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
     }
@@ -341,7 +341,7 @@ TEST(Faults, PreferencesThroughALinkStayInTheirFolder) {
         HeadlessRun run{small_desktop()};
         run.start();
         run.run(20);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
         EXPECT_TRUE(fs::is_symlink("preferences.ini"));
@@ -388,7 +388,7 @@ TEST(Faults, PreferencesThatCannotBeWritten) {
         HeadlessRun run{options};
         run.start();
         run.run(50);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
         EXPECT_TRUE(run.platform.message_boxes().empty());
@@ -457,7 +457,7 @@ TEST(Faults, UserDataRootMissingOrTooLong) {
         HeadlessRun run{small_desktop()};
         run.start();
         run.run(20);
-        run.platform.post_window_event(16);
+        run.platform.post_window_event(WindowEvent::close_request);
         run.run(2);
         EXPECT_EQ(run.finish(), 0);
         EXPECT_TRUE(run.platform.message_boxes().empty());

@@ -26,8 +26,12 @@ add_executable(desktop_close_window ${CW_DESKTOP_TESTS}/tools/close_window.cpp)
 target_link_libraries(desktop_close_window PRIVATE X11::X11 cw_warnings)
 add_executable(desktop_host_window ${CW_DESKTOP_TESTS}/tools/host_window.cpp)
 target_link_libraries(desktop_host_window PRIVATE X11::X11 cw_warnings)
-set_target_properties(desktop_frame_match desktop_close_window desktop_host_window PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CW_DESKTOP_TOOLS})
+# The scripts wait on the program's picture changing (tests/desktop/lib.sh).
+add_executable(desktop_window_frames ${PROJECT_SOURCE_DIR}/tests/wine/tools/window_frames.cpp)
+target_link_libraries(desktop_window_frames PRIVATE X11::X11 cw_warnings)
+set_target_properties(desktop_frame_match desktop_close_window desktop_host_window
+  desktop_window_frames PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CW_DESKTOP_TOOLS})
+set_target_properties(desktop_window_frames PROPERTIES OUTPUT_NAME window_frames)
 set_target_properties(desktop_frame_match PROPERTIES OUTPUT_NAME frame_match)
 set_target_properties(desktop_close_window PROPERTIES OUTPUT_NAME close_window)
 set_target_properties(desktop_host_window PROPERTIES OUTPUT_NAME host_window)
@@ -52,6 +56,10 @@ desktop_test(keys chromaweave keys.sh)
 desktop_test(toggle chromaweave toggle.sh)
 desktop_test(mode_refused chromaweave mode_refused.sh)
 desktop_test(command_line chromaweave command_line.sh ${PROJECT_VERSION})
+# Three minutes of the program left running, held to staying flat
+# (tests/scripts/soak-lib.sh; an hour by hand).
+desktop_test(soak chromaweave soak.sh)
+set_tests_properties(desktop_soak PROPERTIES TIMEOUT 600 LABELS "desktop;reliability")
 # Screenshots for these; the nested weston and xscreensaver ones skip (77)
 # where those are not installed.
 find_program(CW_IMPORT import)

@@ -31,7 +31,7 @@ endif()
 # The page as a visitor meets it (tests/web/page_test.mjs): the window the
 # page's, device pixels at every ratio, the browser's keys, the full screen,
 # the device chosen, a word for every failure, installable and offline.
-set(cw_page_scenarios window ratios keys fullscreen device loading offline)
+set(cw_page_scenarios window ratios keys fullscreen device loading offline threads)
 foreach(scenario IN LISTS cw_page_scenarios cw_web_scenarios)
   if(scenario IN_LIST cw_page_scenarios)
     set(script page_test.mjs)
@@ -52,3 +52,10 @@ add_test(NAME web.kernels
   COMMAND ${CW_NODE} --no-experimental-fetch ${CW_WEB_BUILD_DIR}/tests/hosts/cw-kernels-test.js)
 set_tests_properties(web.kernels PROPERTIES LABELS web TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "SKIPPED \\] Sets/SimdKernels.GiveTheBaselineBytes/sse2")
+
+# Three minutes of the shipped page left running, held to staying flat: the
+# JS heap, the WebAssembly memory, the live WebGL objects, the renderer's
+# memory, descriptors and threads (tests/web/soak.mjs; an hour by hand).
+add_test(NAME web.soak COMMAND ${CW_NODE} ${PROJECT_SOURCE_DIR}/tests/web/soak.mjs)
+set_tests_properties(web.soak PROPERTIES LABELS "web;reliability" TIMEOUT 600 PROCESSORS 2
+  ENVIRONMENT "CW_WEB_BUILD_DIR=${CW_WEB_BUILD_DIR}")

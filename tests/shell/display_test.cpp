@@ -186,25 +186,6 @@ TEST_F(DisplayTest, TheFirstOpenOnlyMarksTheRequestHandled) {
     EXPECT_EQ(fake.count("texture_free"), 0);
 }
 
-TEST_F(DisplayTest, CursorCounterEndsOnTheAskedSide) {
-    struct Case {
-        int start;
-        bool visible;
-        int end, calls;
-    } cases[] = {
-        {-3, true, 0, 3},  {-4, true, 1, 5},  {0, true, 1, 1},    {5, true, 6, 1},
-        {2, false, -1, 3}, {3, false, -2, 5}, {-1, false, -2, 1}, {0, false, -1, 1},
-    };
-    for (const Case& k : cases) {
-        FakePlatform platform;
-        Program program{&platform};
-        platform.cursor_counter = k.start;
-        set_system_cursor_visible(program, k.visible);
-        EXPECT_EQ(platform.cursor_counter, k.end) << k.start << " " << k.visible;
-        EXPECT_EQ(platform.count("cursor_show"), k.calls) << k.start << " " << k.visible;
-    }
-}
-
 TEST_F(DisplayTest, AFullScreenOpenClearsThreeTimesAndHidesTheCursor) {
     p.shell.windowed = 0;
     p.shell.device_ready = 1;
@@ -212,7 +193,6 @@ TEST_F(DisplayTest, AFullScreenOpenClearsThreeTimesAndHidesTheCursor) {
     p.display.fullscreen_height = 1024;
     p.display.vsync_mode = 1;
     p.display.refresh_rate = 75;
-    fake.cursor_counter = 2;
     open_display(p);
 
     const std::vector<std::string> expected = {
@@ -220,11 +200,10 @@ TEST_F(DisplayTest, AFullScreenOpenClearsThreeTimesAndHidesTheCursor) {
         "display_clear 00000000", "present",
         "display_clear 00000000", "present",
         "display_clear 00000000", "present",
-        "cursor_show 0 1",        "cursor_show 0 0",
-        "cursor_show 0 -1",
+        "cursor_visible 0",
     };
     EXPECT_EQ(fake.calls, expected);
-    EXPECT_LT(fake.cursor_counter, 0);
+    EXPECT_FALSE(fake.cursor_visible);
     EXPECT_EQ(p.shell.device_ready, 0);
 }
 
@@ -233,18 +212,17 @@ TEST_F(DisplayTest, AWindowOpenDoesNotClearAndShowsTheCursor) {
     p.shell.device_ready = 1;
     p.display.window_width = 640;
     p.display.internal_aspect_mode = 7;
-    fake.cursor_counter = -3;
+    fake.cursor_visible = false;
     open_display(p);
 
     const std::vector<std::string> expected = {
         "window_open 640 352 Chromaweave",
         "display_close",
         "display_open_windowed 640 352",
-        "cursor_show 1 -2",
-        "cursor_show 1 -1",
-        "cursor_show 1 0",
+        "cursor_visible 1",
     };
     EXPECT_EQ(fake.calls, expected);
+    EXPECT_TRUE(fake.cursor_visible);
     EXPECT_EQ(p.shell.device_ready, 0);
 }
 

@@ -2,6 +2,7 @@
 // clock, the close box, focus loss in full screen, minimising, toggling.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "input/input.h"
 #include "shell_fixture.h"
@@ -18,14 +19,8 @@ TEST_F(FrameLoopTest, FirstSkippingStepOpensSetsUpAndUpdatesButNeitherWaitsNorDr
     const std::uint32_t t0 = fake.now_ms;
 
     auto c = step();
-    const int window = find_call(c, "window_open 640 352 Chromaweave");
-    const int display = find_call(c, "display_open_windowed 640 352");
-    const int setup = find_call(c, kSetupMark);
-    const int input = find_call(c, "keyboard_read");
-    ASSERT_GE(window, 0);
-    EXPECT_LT(window, display);
-    EXPECT_LT(display, setup);
-    EXPECT_LT(setup, input);
+    EXPECT_TRUE(calls_in_order(c, {"window_open 640 352 Chromaweave",
+                                   "display_open_windowed 640 352", kSetupMark, "keyboard_read"}));
     EXPECT_EQ(art_age(), age + 1);
     EXPECT_EQ(fake.sleeps, 0);
     EXPECT_EQ(fake.now_ms, t0);
@@ -85,6 +80,31 @@ TEST_F(FrameLoopTest, PacingReleasesStepsOnTheirSlots) {
             EXPECT_EQ(platform.count(kRenderMark), k.presents[i]) << k.text << " step " << i;
         }
         EXPECT_EQ(program.shell.elapsed_ms, static_cast<std::int32_t>(k.release.back() - 1000));
+    }
+}
+
+// The wait to the next slot keeps to the pacing's signed difference at its
+// edges too, where the remainder no longer fits in 32 bits.
+TEST_F(FrameLoopTest, TheWaitHoldsAtTheEdgesOfTheSignedDifference) {
+    settings("FrameSkip=0\n");
+    start();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::uint32_t passed;  // since the last paced step, as the clock counts
+        std::int32_t wait;
+    } cases[] = {
+        {0, 16},
+        {15, 1},
+        {16, 0},
+        {0x7FFFFFFFu, 0},
+        {0x80000000u, kMost},
+        {0x80000001u, kMost},
+        {0xFFFFFFF0u, 32},
+        {0xFFFFFFFFu, 17},
+    };
+    for (const Case& k : cases) {
+        p.shell.last_frame_time_ms = fake.now_ms - k.passed;
+        EXPECT_EQ(next_step_wait_ms(p), k.wait) << k.passed;
     }
 }
 
@@ -163,11 +183,11 @@ TEST_F(FrameLoopTest, TheCloseBoxEndsTheLoopAfterAFullStep) {
     start();
     step();
     const int age = art_age();
-    fake.window_events = {5, 16, 7};
+    fake.window_events = {WindowEvent::other, WindowEvent::close_request, WindowEvent::other};
     const auto c = step();
     EXPECT_EQ(p.shell.quit_requested, 1);
     EXPECT_TRUE(fake.window_events.empty()) << "every pending event is drained";
-    const int close_event = find_call(c, "window_event 16");
+    const int close_event = find_call(c, "window_event close_request");
     ASSERT_GE(close_event, 0);
     EXPECT_GT(find_call(c, kRenderMark), close_event);
     EXPECT_EQ(art_age(), age + 1);
@@ -176,7 +196,7 @@ TEST_F(FrameLoopTest, TheCloseBoxEndsTheLoopAfterAFullStep) {
 TEST_F(FrameLoopTest, WindowEventsAreLeftToThePresentationInFullScreen) {
     settings("Windowed=0\n");
     start();
-    fake.window_events = {16};
+    fake.window_events = {WindowEvent::close_request};
     step();
     EXPECT_EQ(p.shell.quit_requested, 0);
     EXPECT_EQ(fake.window_events.size(), 1u);
@@ -277,15 +297,10 @@ TEST_F(FrameLoopTest, AToggleReplacesTheWindowByTheFullScreenAndBack) {
     auto c = step();
     EXPECT_EQ(p.shell.windowed, 0);
     EXPECT_EQ(p.shell.display_request, 3);
-    const int release = find_call(c, "texture_free 1");
-    const int close = find_call(c, "display_close");
-    const int window_close = find_call(c, "window_close");
-    const int open = find_call(c, "display_open_fullscreen 1920 1080 32 Chromaweave 2 0");
-    ASSERT_GE(release, 0);
-    EXPECT_LT(release, close);
-    EXPECT_LT(close, window_close);
-    EXPECT_LT(window_close, open);
-    EXPECT_GT(find_call(c, kSetupMark), open) << "a new display gets a new device set-up";
+    EXPECT_TRUE(
+        calls_in_order(c, {"texture_free 1", "display_close", "window_close",
+                           "display_open_fullscreen 1920 1080 32 Chromaweave 2 0", kSetupMark}))
+        << "a new display gets a new device set-up";
     EXPECT_FALSE(fake.window_open_now);
 
     p.shell.display_request = 1;

@@ -38,16 +38,9 @@ TEST_F(LifecycleTest, InitialisationRunsItsStepsInOrderAndSetsTheStartValues) {
     initialise_program(p);
 
     const auto& c = fake.calls;
-    const int desktop = find_call(c, "desktop_size");
-    const int composition_off = find_call(c, "composition_enable 0");
-    const int settings_read = find_call(c, "file_read_all settings.ini");
-    const int keyboard = find_call(c, "keyboard_setup");
-    const int timer = find_call(c, "timer_begin_period 2");
-    ASSERT_GE(desktop, 0);
-    EXPECT_LT(desktop, composition_off);
-    EXPECT_LT(composition_off, settings_read);
-    EXPECT_LT(settings_read, keyboard);
-    EXPECT_LT(keyboard, timer);
+    EXPECT_TRUE(
+        calls_in_order(c, {"desktop_size", "composition_enable 0", "file_read_all settings.ini",
+                           "keyboard_setup", "timer_begin_period 2"}));
     EXPECT_EQ(find_call(c, "window_open"), -1) << "no display before the first step";
     EXPECT_EQ(find_call(c, "display_open"), -1);
 
@@ -131,7 +124,7 @@ TEST_F(LifecycleTest, CompositionSwitchFollowsWhatThePlatformHas) {
         FakePlatform platform;
         platform.composition_loads = k.loads;
         platform.composition_switch = k.has_switch;
-        platform.window_events = {16};
+        platform.window_events = {WindowEvent::close_request};
         Program program{&platform};
         EXPECT_EQ(run_program(program), 0);
         EXPECT_EQ(platform.calls_starting("composition_"), k.expected)
@@ -147,35 +140,26 @@ TEST_F(LifecycleTest, ShutDownRunsInOrderAndEndsWithCodeZero) {
     for (const Case& k : cases) {
         FakePlatform platform;
         platform.files["settings.ini"] = bytes(k.text);
-        platform.window_events = {16};  // the close box on the first step
+        platform.window_events = {WindowEvent::close_request};  // the close box on the first step
         Program program{&platform};
         EXPECT_EQ(run_program(program), 0) << k.text;
 
         const auto& c = platform.calls;
-        const int last_frame = find_call(c, "window_event 16");
+        const int last_frame = find_call(c, "window_event close_request");
         ASSERT_GE(last_frame, 0);
         // The atlas made by the device set-up is the one texture to release.
-        const int release = find_call(c, "texture_free 1", last_frame);
-        const int save = find_call(c, "file_create preferences.ini", last_frame);
-        const int close = find_call(c, "display_close", last_frame);
-        const int timer = find_call(c, "timer_end_period 2", last_frame);
-        const int composition = find_call(c, "composition_enable 1", last_frame);
-        const int services = find_call(c, "end_services", last_frame);
-        if (k.saves) {
-            ASSERT_GE(save, 0) << k.text;
-            EXPECT_LT(save, close) << "preferences are written before the display closes";
-        } else {
-            EXPECT_EQ(save, -1) << k.text;
+        // Preferences are written after the textures go and before the
+        // display closes.
+        std::vector<std::string> order = {"texture_free 1",       "file_create preferences.ini",
+                                          "display_close",        "timer_end_period 2",
+                                          "composition_enable 1", "end_services"};
+        if (!k.saves) {
+            EXPECT_EQ(find_call(c, "file_create preferences.ini", last_frame), -1) << k.text;
+            order.erase(order.begin() + 1);
         }
-        ASSERT_GE(release, 0);
-        EXPECT_LT(release, close);
-        if (k.saves) {
-            EXPECT_LT(release, save);
-        }
-        EXPECT_LT(close, timer);
-        EXPECT_LT(timer, composition);
-        EXPECT_LT(composition, services);
-        EXPECT_EQ(services, static_cast<int>(c.size()) - 1) << "the services end last";
+        EXPECT_TRUE(calls_in_order(c, order, last_frame)) << k.text;
+        EXPECT_EQ(find_call(c, "end_services", last_frame), static_cast<int>(c.size()) - 1)
+            << "the services end last";
         // The window goes with the platform services, not before them.
         EXPECT_EQ(find_call(c, "window_close", last_frame), -1);
     }

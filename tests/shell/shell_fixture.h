@@ -54,6 +54,23 @@ inline int find_call(const std::vector<std::string>& calls, const std::string& p
     return -1;
 }
 
+// Whether the calls starting with each prefix come in this order: the first
+// call of each (at or after `from`) is there and follows the one before.
+inline ::testing::AssertionResult calls_in_order(const std::vector<std::string>& calls,
+                                                 const std::vector<std::string>& prefixes,
+                                                 int from = 0) {
+    int last = -1;
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        const int at = find_call(calls, prefixes[i], from);
+        if (at < 0) return ::testing::AssertionFailure() << "no call " << prefixes[i];
+        if (at <= last)
+            return ::testing::AssertionFailure() << prefixes[i] << " (call " << at << ") before "
+                                                 << prefixes[i - 1] << " (call " << last << ")";
+        last = at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 inline int count_calls(const std::vector<std::string>& calls, const std::string& prefix) {
     int n = 0;
     for (const auto& c : calls)

@@ -91,6 +91,12 @@ protected:
         return *d;
     }
     std::uint32_t pixel(int x, int y) const { return hp.back_buffer().at(x, y); }
+    // The first `width` pixels of row y.
+    std::vector<std::uint32_t> row_pixels(int width, int y = 0) const {
+        std::vector<std::uint32_t> out;
+        for (int x = 0; x < width; ++x) out.push_back(pixel(x, y));
+        return out;
+    }
 
     // Compares the back buffer with `expected` (0x00RRGGBB, rows top down);
     // on a mismatch writes <test name>.diff.png into the working folder.

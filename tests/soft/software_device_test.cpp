@@ -413,11 +413,8 @@ TEST_F(DeviceFixture, TriangleInterpolatesDiffuse) {
                                    {0, 4, 0.5f, 1, 0xFF000000, 0, 0}};
     draw(v);
     // Blue runs 0, 63.75, 127.5, 191.25 along the top row.
-    EXPECT_EQ(pixel(0, 0), 0x000000u);
-    EXPECT_EQ(pixel(1, 0), 0x000040u);
-    EXPECT_EQ(pixel(2, 0), 0x000080u);
-    EXPECT_EQ(pixel(3, 0), 0x0000BFu);
-    EXPECT_EQ(pixel(4, 0), 0x000000u);
+    EXPECT_EQ(row_pixels(5),
+              (std::vector<std::uint32_t>{0x000000, 0x000040, 0x000080, 0x0000BF, 0}));
 }
 
 // Direct3D's default culls counter-clockwise triangles; CULL_NONE draws both.

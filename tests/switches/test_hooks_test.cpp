@@ -124,7 +124,6 @@ TEST(TestHooksPlatformTest, TheVirtualClockFollowsTheHeadlessRules) {
     hooks.virtual_clock = true;
     TestHooksPlatform platform{headless, hooks};
 
-    EXPECT_EQ(platform.counter_frequency(), reference.counter_frequency());
     const std::vector<std::function<void(Platform&)>> script = {
         [](Platform& p) { p.window_open(320, 176, "Chromaweave"); },
         [](Platform& p) { p.display_present(); },  // no display: nothing waits
@@ -153,7 +152,7 @@ TEST(TestHooksPlatformTest, TheVirtualClockFollowsTheHeadlessRules) {
         SCOPED_TRACE("after call " + std::to_string(i));
         script[i](reference);
         script[i](platform);
-        EXPECT_EQ(platform.counter_now(), reference.counter_now());
+        EXPECT_EQ(platform.virtual_clock_us(), reference.clock_us());
         EXPECT_EQ(platform.clock_ms(), reference.clock_ms());
     }
 }

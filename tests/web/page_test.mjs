@@ -24,6 +24,8 @@
 //             UTF-16 settings.ini read
 //   offline   installable (the manifest parses, its icons load), loaded
 //             offline after one visit, a new version replacing the kept one
+//   threads   cross-origin isolated, the program with threads runs; without,
+//             the one of one thread
 //
 // Environment: CW_WEB_BUILD_DIR (build/web), CW_FIDELITY (cw-wine-fidelity
 // of the linux build), CW_CHROMIUM, CW_WEB_OUT (where pictures are kept).
@@ -47,7 +49,7 @@ const settledDown = () => document.documentElement.dataset.firstFrame !== undefi
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.ini': 'text/plain' };
 async function serve(root) {
-  const server = { hold: new Set(), slow: new Map(), isolated: false, requests: [] };
+  const server = { hold: new Set(), slow: new Map(), isolated: false, csp: '', requests: [] };
   const held = [];
   const http = createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
@@ -60,6 +62,7 @@ async function serve(root) {
     try { body = readFileSync(path); } catch { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found'); return; }
     const headers = { 'Content-Type': kTypes[extname(path)] || 'application/octet-stream',
       'Content-Length': body.length, 'Cache-Control': 'no-cache' };
+    if (server.csp) headers['Content-Security-Policy'] = server.csp;
     if (server.isolated) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
@@ -426,8 +429,9 @@ async function stateOf(page) {
 
 async function scenarioLoading(server, browser, root) {
   const site = join(root, 'site');
-  const files = readdirSync(site);
-  const wasm = files.find((f) => /^chromaweave-.*\.wasm$/.test(f)), js = files.find((f) => /^chromaweave-.*\.js$/.test(f));
+  // The program the page loads where it is not cross-origin isolated.
+  const js = readFileSync(join(site, 'index.html'), 'utf8').match(/data-program="([^"]*)"/)[1];
+  const wasm = js.replace(/\.js$/, '.wasm');
   // A slow download: the loading line counts it, and goes with the picture.
   server.slow.set(`/site/${wasm}`, 400000);
   {
@@ -462,14 +466,28 @@ async function scenarioLoading(server, browser, root) {
     ['a .wasm of another build', `${server.base}/mixed/`, [], /two versions of Chromaweave/],
     ['no WebAssembly', `${server.base}/site/`, [() => { delete window.WebAssembly; }], /cannot run WebAssembly/],
     ['opened as a file', `file://${site}/index.html`, [], /has to be served by a web server/],
+    ['a Content-Security-Policy without wasm-unsafe-eval', `${server.base}/site/`, [],
+      /Content-Security-Policy does not let the browser run Chromaweave: it needs 'wasm-unsafe-eval'/, "script-src 'self'"],
   ];
-  for (const [what, url, setup, want] of cases) {
+  for (const [what, url, setup, want, csp] of cases) {
+    server.csp = csp || '';
     const { page } = await openPage(browser, url, setup);
     await h.waitFor(page, () => document.documentElement.dataset.failed !== undefined, 20000).catch(() => {});
     const s = await stateOf(page);
     check(want.test(s.message) && !s.loading && !s.drawn, `${what}: "${s.message}"`);
     await page.screenshot({ path: join(out, `failed-${what.replace(/[^a-z]+/g, '-')}.png`) });
     await page.close();
+  }
+  server.csp = '';
+  // The policy the README gives lets it run.
+  {
+    server.csp = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+    const { page, log } = await openPage(browser, `${server.base}/site/`);
+    await h.waitFor(page, drawn, 30000).catch(() => {});
+    const s = await stateOf(page);
+    check(s.drawn && complaints(log).length === 0, `under the README's Content-Security-Policy it draws${complaints(log).length ? ': ' + JSON.stringify(complaints(log)) : ''}`);
+    await page.close();
+    server.csp = '';
   }
   {
     const page = await browser.newPage();
@@ -563,7 +581,31 @@ async function scenarioOffline(server, browser, root) {
   await page.close();
 }
 
-const scenarios = { window: scenarioWindow, ratios: scenarioRatios, keys: scenarioKeys, fullscreen: scenarioFullscreen,
+// ---------------------------------------------------------------------------
+// Served cross-origin isolated, the page runs the program with threads (the
+// web-threads preset's, where the site has it); without, the one of one thread.
+async function scenarioThreads(server, browser) {
+  const threaded = readFileSync(join(buildDir, 'site', 'index.html'), 'utf8').match(/data-program-threads="([^"]*)"/)?.[1];
+  if (!threaded) {
+    console.log('skipped: the site has no program with threads (build the web-threads preset before web)');
+    return;
+  }
+  for (const isolated of [true, false]) {
+    server.isolated = isolated;
+    const { page, log } = await openPage(browser, `${server.base}/site/?Windowed=0&Fullscreenwidth=1920&Fullscreenheight=1080&device=canvas`);
+    await h.waitFor(page, drawn, 60000).catch(() => {});
+    await new Promise((r) => setTimeout(r, 1000));
+    const state = await page.evaluate(() => ({ isolated: window.crossOriginIsolated, drawn: document.documentElement.dataset.firstFrame !== undefined,
+      scripts: performance.getEntriesByType('resource').map((e) => e.name.replace(/^.*\//, '')).filter((n) => /^chromaweave-.*\.js$/.test(n)) }));
+    const workers = state.scripts.filter((n) => /\.worker\.js$/.test(n)).length;
+    const ran = state.scripts.includes(threaded);
+    check(state.isolated === isolated && state.drawn && ran === isolated && (workers > 0) === isolated && complaints(log).length === 0,
+      `${isolated ? 'cross-origin isolated: the program with threads' : 'not isolated: the program of one thread'} draws (${JSON.stringify(state)})${complaints(log).length ? ' ' + JSON.stringify(complaints(log)) : ''}`);
+    await page.close();
+  }
+}
+
+const scenarios = { threads: scenarioThreads, window: scenarioWindow, ratios: scenarioRatios, keys: scenarioKeys, fullscreen: scenarioFullscreen,
   device: scenarioDevice, loading: scenarioLoading, offline: scenarioOffline };
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(scenarios);
 

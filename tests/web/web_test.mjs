@@ -57,6 +57,18 @@ async function artIn(page, file) {
   });
 }
 const isArt = (art) => art.lit > 0.4 && art.colours > 8;  // one layer of 16 colours, muted, is art
+// The shipped page runs on its own seed and the real clock, so no frame of it
+// can be known exactly: the canvas is looked at again, once a second, while
+// the art moves on (a muted moment passes: the layers swell and fade over
+// 45 to 54 s), for up to `ms`. Returns the last look.
+async function artWithin(page, file, ms = 30000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const art = await artIn(page, file);
+    if (isArt(art) || Date.now() >= until) return art;
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+}
 const describe = (art) => `${(art.lit * 100).toFixed(0)}% lit, ${(art.coloured * 100).toFixed(0)}% coloured, ${art.colours} colours`;
 
 async function scenarioLoad(base, browser) {
@@ -294,7 +306,7 @@ async function scenarioFaults(base, browser) {
         document.getElementById('cw-canvas') !== window.__lostCanvas, 10000).catch(() => {});
       await new Promise((r) => setTimeout(r, 1500));
       const after = await page.evaluate(() => window.__textures.made);
-      const art = await artIn(page, join(out, `context-lost-${loss}.png`));
+      const art = await artWithin(page, join(out, `context-lost-${loss}.png`));
       const engine = await page.evaluate(() => CW.context2d ? '2D canvas' : 'WebGL 2');
       const want = loss < 3 ? 'WebGL 2' : '2D canvas';
       check(isArt(art) && engine === want && (loss === 3 || after > made),
@@ -346,7 +358,7 @@ async function scenarioFaults(base, browser) {
       shownMax = Math.max(shownMax, shown);
     }
     await new Promise((r) => setTimeout(r, 500));
-    const art = await artIn(page, join(out, 'hidden-shown.png'));
+    const art = await artWithin(page, join(out, 'hidden-shown.png'));
     check(unbalanced === 0 && shownMin > hiddenLive && isArt(art),
       `hidden and shown ${cycles} times: ${hiddenLive} textures live each time hidden (${unbalanced} otherwise), ${shownMin}..${shownMax} shown, the art drawn after (${describe(art)})`);
     const bad = h.complaints(log);

@@ -178,6 +178,27 @@ cancel_box() {
   expect_refused "$what, answered Cancel,"
 }
 
+# The header's icon in a screenshot at 192 DPI is the icon's own 64-pixel
+# image over the header's white, every pixel within 1 %: not a smaller one
+# scaled up (the 32-pixel one doubled differs in most of them). It is found
+# in the header's right end.
+expect_sharp_header_icon() {
+  local shot=$1 width at x y differ
+  convert "$wine_tests/../../assets/icons/chromaweave-64.png" -background white -flatten "$work/icon-64.png"
+  width=$(convert "$shot" -format '%w' info:)
+  convert "$shot" -crop "200x130+$((width - 200))+0" +repage "$work/header.png"
+  # compare ends with 1 when the images differ at all.
+  at=$({ compare -metric RMSE -subimage-search "$work/header.png" "$work/icon-64.png" null: 2>&1 || true; } |
+    sed -n 's/.* @ \([0-9]*\),\([0-9]*\)$/\1 \2/p')
+  read -r x y <<<"$at"
+  [ -n "$x" ] || fail "no header icon found in $shot"
+  convert "$work/header.png" -crop "64x64+$x+$y" +repage "$work/header-icon.png"
+  differ=$(compare -metric AE -fuzz 1% "$work/header-icon.png" "$work/icon-64.png" null: 2>&1 || true)
+  keep "$work/header-icon.png"
+  say "header icon at 192 DPI: $differ of 4096 pixels differ from the 64-pixel icon by more than 1 %"
+  [ "$differ" = 0 ] || fail "the header's icon at 192 DPI is not the 64-pixel one ($differ pixels differ)"
+}
+
 # expect_refusals WHAT WHEN NAME: the installer and the uninstaller, silent
 # and with their windows, each refused with nothing changed: silent, status
 # 2; with windows, a message (screenshots NAME-installer.png and

@@ -51,11 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
     }
 
-    // The document: the query's lines first, then the file without its mark.
+    // The document: the query's lines first, then the file without its mark
+    // (and from UTF-16 where its mark says so).
     const std::string document = cw::web::settings_document(query, file);
     FUZZ_CHECK(document.compare(0, lines.size(), lines) == 0);
     std::string_view rest = file;
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    std::string converted;
+    if (rest.substr(0, 2) == "\xFF\xFE" || rest.substr(0, 2) == "\xFE\xFF") {
+        converted = cw::web::utf16_to_utf8(rest);
+        rest = converted;
+    }
     FUZZ_CHECK(document.compare(lines.size(), std::string::npos, rest) == 0);
 
     // Read as settings.ini: one pair a line, each with the key and value the

@@ -81,6 +81,17 @@ check(platform/gl "${files}" "${no_core}|${window_systems}|\"platform/(win32|des
 file(GLOB_RECURSE files ${ROOT}/platform/files/*)
 check(platform/files "${files}" "${no_core}|SDL[^\"/>]*\\.h|X11/|emscripten|GL/|GLES|\"platform/(win32|desktop|headless|web|gl|soft)/")
 
+# Any other folder under platform/ is shared by the backends (the files):
+# no core, no backend, no device.
+file(GLOB platform_dirs LIST_DIRECTORIES true ${ROOT}/platform/*)
+foreach(dir IN LISTS platform_dirs)
+  get_filename_component(name ${dir} NAME)
+  if(IS_DIRECTORY ${dir} AND NOT name MATCHES "^(soft|gl|win32|desktop|headless|web)$")
+    file(GLOB_RECURSE files ${dir}/*.h ${dir}/*.cpp)
+    check(platform/${name} "${files}" "${no_core}|\"platform/(win32|desktop|headless|web|gl|soft)/")
+  endif()
+endforeach()
+
 # `others` = the alternation of `names` without `name`.
 function(others_than name names out)
   set(list ${names})

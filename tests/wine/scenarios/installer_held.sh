@@ -2,10 +2,11 @@
 # The screen saver's file held open by another program (cw-hold-file.exe,
 # as a virus scanner or viewer may hold it): the installer and the
 # uninstaller say which file they cannot change, before changing anything.
-# Once it is free, the installer's windows end on the page that says what
-# was installed, with "Open the screen saver settings" chosen; choosing
-# "Run Chromaweave" too, Finish opens the screen saver settings and starts
-# the program as the Start menu does.
+# Once it is free, the installer's windows (at 192 DPI, the header's icon
+# sharp) end on the page that says what was installed, with "Open the
+# screen saver settings" chosen; choosing "Run Chromaweave" too, Finish
+# opens the screen saver settings and starts the program as the Start menu
+# does.
 source "$(dirname "$0")/../lib.sh"
 source "$wine_tests/installer-lib.sh"
 
@@ -24,6 +25,9 @@ expect_refusals "with chromaweave.scr held open" pages file-held
 
 touch "$run/stop"
 wait "$holder_pid" 2>/dev/null || true
+# At 192 DPI (200 %), where the header's icon control is 64 pixels.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
+  fail "cannot set the prefix's DPI"
 # Wine names the processes each run makes, with their command lines.
 (cd "$run" && WINEDEBUG=-all,+process exec wine "$CW_WINDOWS_INSTALLER" >"$work/process.log" 2>&1) &
 pid=$!
@@ -31,6 +35,7 @@ win=$(find_window 'Chromaweave .* Setup.*' 60) || fail "the installer showed no 
 win=$(return_until "$win" 'Chromaweave .* Setup: Completed') ||
   fail "the installer did not end on the page that says what was installed"
 timeout "$(scaled 30)" import -window "$win" "$work/installer-finish.png" && keep "$work/installer-finish.png"
+expect_sharp_header_icon "$work/installer-finish.png"
 press_on "$win" alt+r Return
 wait_exit 60
 [ "$exit_code" = 0 ] || fail "the installer ended with $exit_code"

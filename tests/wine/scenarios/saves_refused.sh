@@ -23,7 +23,7 @@ roaming=$(appdata_folder)
 [ -n "$roaming" ] || fail "the prefix has no AppData/Roaming folder"
 folder=$roaming/Quillmoor
 long=$(printf 'a%.0s' $(seq 1 240))
-for how in read-only missing uncreatable quillmoor-a-file long-path; do
+for how in read-only missing uncreatable unc quillmoor-a-file long-path; do
   rm -rf "$folder"
   appdata='C:\users\'"$(basename "$(dirname "$(dirname "$roaming")")")"'\AppData\Roaming'
   case $how in
@@ -36,6 +36,7 @@ for how in read-only missing uncreatable quillmoor-a-file long-path; do
       ;;
     missing) appdata=- ;;
     uncreatable) appdata='C:\no\such\folder' ;;
+    unc) appdata='\\nohost\share' ;;  # a share no host serves
     quillmoor-a-file) echo mine >"$folder" ;;
     long-path)
       mkdir -p "$WINEPREFIX/drive_c/$long"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# chromaweave.exe left running in its window under Wine: the Windows
+# process's resident memory, open descriptors and threads, sampled at an
+# interval, stay flat after the warm-up (tests/scripts/soak-lib.sh says how
+# flat and for how long: a few minutes in the suite, an hour by hand with
+# CW_SOAK_MINUTES=60 CW_SOAK_INTERVAL=60). The Win32 handles and the Direct3D
+# objects live in Wine's server and its GL driver, out of reach from
+# outside: a handle or a texture the program kept would show as memory or
+# descriptors of the process.
+source "$(dirname "$0")/../lib.sh"
+source "$wine_tests/../scripts/soak-lib.sh"
+
+# The Windows process itself (the loader's exec chain ends in it), of this
+# prefix.
+program_pid() {
+  local p
+  for p in $(pgrep -f '^chromaweave\.exe' || true); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$p"; return 0; }
+  done
+  return 1
+}
+
+start_program
+win=$(find_window Chromaweave 60 640 352) || fail "no window titled Chromaweave"
+step_after "$win" || fail "the program does not draw"
+process=$(program_pid) || fail "no process of chromaweave.exe"
+soak_run "$process" wine || fail "the program ended during the soak"
+soak_check wine || fail "the program grew"
+keys_until_exit "$win" Escape
+expect_exit 0
+say PASS
