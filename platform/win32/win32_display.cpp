@@ -6,21 +6,19 @@
 #include "platform/pixel_format.h"
 #include "platform/win32/win32_device.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_shared.h"
 
 namespace cw {
 
 namespace {
 
-constexpr const char* kFullscreenClass = "ChromaweaveFullScreen";
+using win32::kFullscreenClass;
 constexpr DWORD kFullscreenPeriodMs = 1;
 constexpr long kLateScanLineMargin = 150;  // mode 2 flips this many lines before the bottom
 
 using DirectDrawCreateExFn = HRESULT(WINAPI*)(GUID*, void**, REFIID, IUnknown*);
 
-template <typename Function>
-Function entry_point(FARPROC proc) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
-}
+using win32::entry_point;
 
 template <typename Interface>
 void release(Interface*& object) {

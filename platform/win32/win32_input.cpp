@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_shared.h"
 
 namespace cw {
 
@@ -14,10 +15,7 @@ constexpr DWORD kDirectInputVersion = 0x0700;
 // system's too; the Windows key does nothing while the program is in front.
 constexpr DWORD kKeyboardCooperation = DISCL_NONEXCLUSIVE | DISCL_FOREGROUND | DISCL_NOWINKEY;
 
-template <typename Function>
-Function entry_point(FARPROC proc) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
-}
+using win32::entry_point;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,17 @@ protected:
     FakePlatform fake;
 
     void settings(const std::string& text) { fake.files["settings.ini"] = bytes(text); }
+
+    // A fresh program that has read `text` as settings.ini.
+    Program& loaded(const std::string& text) {
+        settings(text);
+        programs.push_back(std::make_unique<Program>(&fake));
+        load_settings(*programs.back());
+        return *programs.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<Program>> programs;
 };
 
 TEST_F(Settings, WithoutAFileEveryKeyTakesItsDefault) {
@@ -67,9 +79,10 @@ TEST_F(Settings, WithoutAFileEveryKeyTakesItsDefault) {
     for (const Key& k : kKeys) EXPECT_EQ(k.get(p), k.default_value) << k.name;
     EXPECT_EQ(p.config.preferences_path, "preferences.ini");
     // The current folder's, then the per-user folder's; neither is there.
-    EXPECT_EQ(fake.calls_starting("file_"),
-              (std::vector<std::string>{"file_read_all settings.ini",
-                                        "file_read_all /home/user/.config/Quillmoor/settings.ini"}));
+    EXPECT_EQ(
+        fake.calls_starting("file_"),
+        (std::vector<std::string>{"file_read_all settings.ini",
+                                  "file_read_all /home/user/.config/Quillmoor/settings.ini"}));
     EXPECT_EQ(fake.count("create_directory"), 0);
     EXPECT_FALSE(p.config.ini.current);
 }
@@ -79,25 +92,19 @@ TEST_F(Settings, EachKeyReachesItsOwnVariable) {
     for (const Key& key : kKeys) {
         // 1234 differs from every default, so a key read into the wrong
         // variable, or with the wrong name, shows.
-        settings(std::string("; machine settings\r\n") + key.name + " = 1234\r\n");
-        Program p{&fake};
-        load_settings(p);
+        Program& p = loaded(std::string("; machine settings\r\n") + key.name + " = 1234\r\n");
         for (const Key& k : kKeys)
             EXPECT_EQ(k.get(p), &k == &key ? 1234.0 : k.default_value)
                 << "file sets " << key.name << ", checking " << k.name;
     }
-    settings("cursorspeed = 0.75\r\n");
-    Program p{&fake};
-    load_settings(p);
+    Program& p = loaded("cursorspeed = 0.75\r\n");
     EXPECT_EQ(p.input.Cursorspeed, 0.75f);  // the one float keeps its fraction
 }
 
 TEST_F(Settings, ValuesAreTakenAsTheyStand) {
-    settings(
+    Program& p = loaded(
         "Windowwidth = wide\r\nInternalAspect = -9\r\nFullscreenwidth = 1024\r\n"
         "RefreshRate = 99999999999\r\nCursorspeed = 1e60\r\n");
-    Program p{&fake};
-    load_settings(p);
     EXPECT_EQ(p.display.window_width, 0);  // not a number: 0, not the default
     EXPECT_EQ(p.display.internal_aspect_mode, -9);
     EXPECT_EQ(p.display.fullscreen_width, 1024);
@@ -105,25 +112,19 @@ TEST_F(Settings, ValuesAreTakenAsTheyStand) {
     EXPECT_EQ(p.display.refresh_rate, 2147483647);
     EXPECT_EQ(p.input.Cursorspeed, 3.40282347e38f);
 
-    settings("Fullscreenheight = 768\r\n");
-    Program q{&fake};
-    load_settings(q);
+    Program& q = loaded("Fullscreenheight = 768\r\n");
     EXPECT_EQ(q.display.fullscreen_width, 0);
     EXPECT_EQ(q.display.fullscreen_height, 768);
 }
 
 TEST_F(Settings, OnlyTheTopSectionCounts) {
-    settings("Windowwidth = 800\r\n[Display]\r\nWindowed = 0\r\n");
-    Program p{&fake};
-    load_settings(p);
+    Program& p = loaded("Windowwidth = 800\r\n[Display]\r\nWindowed = 0\r\n");
     EXPECT_EQ(p.shell.windowed, 1);
     EXPECT_EQ(p.display.window_width, 800);
 }
 
 TEST_F(Settings, SettingsFileIsNeverWritten) {
-    settings("Windowed = 0\r\nSavePrefsOnExit = 1\r\n");
-    Program p{&fake};
-    load_settings(p);
+    Program& p = loaded("Windowed = 0\r\nSavePrefsOnExit = 1\r\n");
     save_preferences(p);
     EXPECT_EQ(p.shell.windowed, 0);
     EXPECT_FALSE(fake.written.count("settings.ini"));
@@ -131,9 +132,7 @@ TEST_F(Settings, SettingsFileIsNeverWritten) {
 }
 
 TEST_F(Settings, SavePrefsOnExitLeavesAnEmptyFileInTheCurrentDirectory) {
-    settings("SavePrefsOnExit = 1\r\n");
-    Program p{&fake};
-    load_settings(p);
+    Program& p = loaded("SavePrefsOnExit = 1\r\n");
     ASSERT_EQ(p.shell.save_prefs_on_exit, 1);
     save_preferences(p);
     ASSERT_TRUE(fake.written.count("preferences.ini"));
@@ -171,9 +170,7 @@ TEST_F(Settings, UserDataFolderIsCreatedAtStartUp) {
 }
 
 TEST_F(Settings, PreferencesGoToTheUserDataFolder) {
-    settings("StoreUserDataLocally = 0\r\nSavePrefsOnExit = 1\r\n");
-    Program p{&fake};
-    load_settings(p);
+    Program& p = loaded("StoreUserDataLocally = 0\r\nSavePrefsOnExit = 1\r\n");
     save_preferences(p);
     const std::string path = "/home/user/.config/Quillmoor/preferences.ini";
     ASSERT_TRUE(fake.written.count(path));
@@ -284,7 +281,9 @@ TEST_F(Settings, HostSettingsLinesWinOverTheFile) {
     const Case cases[] = {
         {"over the current folder's", "FrameSkip=1\r\nInternalAspect=2\r\n", nullptr, 0, 2},
         {"over the per-user file", nullptr, "frameskip = 1\r\nInternalAspect=3\r\n", 0, 3},
-        {"ahead of a byte-order mark", "\xEF\xBB\xBF" "FrameSkip=1\r\nInternalAspect=4\r\n",
+        {"ahead of a byte-order mark",
+         "\xEF\xBB\xBF"
+         "FrameSkip=1\r\nInternalAspect=4\r\n",
          nullptr, 0, 4},
         {"without any file", nullptr, nullptr, 0, 7},
         {"a file that ends without a line break", "InternalAspect=5", nullptr, 0, 5},

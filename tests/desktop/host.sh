@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 # late on a loaded machine, so the screenshot is taken again for a while.
 expect_art() {
   local colours=0 mean=0
-  for _ in $(seq 1 20); do
+  for _ in $(seq 1 $((20 * scale))); do
     import -window "$1" "$2.png" 2>/dev/null || fail "no screenshot of $1"
     [ -n "${3:-}" ] && /usr/bin/convert "$2.png" -crop "$3" +repage "$2.png"
     colours=$(/usr/bin/convert "$2.png" -format '%k' info:)

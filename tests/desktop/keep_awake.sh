@@ -7,9 +7,12 @@ source "$(dirname "$0")/lib.sh"
 # saver_after_idle ARGS...: the program with ARGS; the saver's state after
 # three idle seconds with a one-second timeout.
 saver_after_idle() {
+  local drawn
   "$program" "$@" >out.txt 2>err.txt &
   pid=$!
-  sleep 1
+  # Idle only once the program draws (in its own window, or in the host's).
+  if [ "$#" = 0 ]; then drawn=$(window_with_size 640 352); else drawn=$2; fi
+  step_after "$drawn"
   xdotool mousemove 20 20 mousemove 10 10  # idle from here
   sleep 3
   kill -0 "$pid" 2>/dev/null || fail "the program ended"

@@ -9,7 +9,8 @@
 # The Wine prefix is the one the Wine tests make (tests/wine/prefix.sh
 # setup, the cw_wine_prefix fixture in CTest); this script works in a copy of
 # it. Environment (tests/scripts/reliability-wine.cmake sets it):
-# CW_WINDOWS_EXE (chromaweave.exe) and CW_WINE_TEMPLATE, as for those tests.
+# CW_WINDOWS_EXE (chromaweave.exe), CW_WINE_TEMPLATE and CW_WINDOW_FRAMES
+# (cw-window-frames), as for those tests.
 # Exits 77 (skipped) when Wine is not installed.
 set -euo pipefail
 
@@ -59,6 +60,7 @@ fi
 
 work=${CW_WORK:?}
 cycles=${CW_CYCLES:?}
+frames=${CW_WINDOW_FRAMES:?CW_WINDOW_FRAMES names cw-window-frames}
 pid=
 
 # Titles of the visible windows, one a line.
@@ -105,17 +107,21 @@ for cycle in $(seq 1 "$cycles"); do
   sleep 1  # a second of art
   no_stray_window "$cycle"
 
-  # Escape, held long enough for a step to read it. A press that falls
-  # between two reads of the keyboard is pressed again, and counted.
+  # Escape, held until the program has run a whole step with it down (three
+  # changes of its picture; tests/wine/lib.sh says why), after a step with
+  # the focus. A press Wine's DirectInput hook has not yet started for is
+  # pressed again, and counted. The key is let go through the X server's
+  # test keyboard: let go "into" the window Escape destroyed, it would stay
+  # down for the next cycle's program.
   ended=
   for attempt in 1 2 3; do
     escapes=$((escapes + 1))
     xdotool windowfocus "$win" 2>/dev/null || true
-    sleep 0.2
+    "$frames" "$win" 3 30 >/dev/null 2>&1 || true
     escape_at=$(date +%s%N)
-    xdotool keydown --window "$win" Escape
-    sleep 0.3
-    xdotool keyup --window "$win" Escape
+    xdotool keydown Escape
+    "$frames" "$win" 3 30 >/dev/null 2>&1 || true
+    xdotool keyup Escape
     for _ in $(seq 1 40); do
       kill -0 "$pid" 2>/dev/null || { ended=1; break; }
       sleep 0.25

@@ -9,7 +9,7 @@ function(cw_add_wine_cycles)
   add_test(NAME reliability.wine_start_and_quit
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/reliability/wine-cycles.sh 20)
   set_tests_properties(reliability.wine_start_and_quit PROPERTIES
-    ENVIRONMENT "CW_WINDOWS_EXE=${CW_WINDOWS_EXE};CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix"
+    ENVIRONMENT "CW_WINDOWS_EXE=${CW_WINDOWS_EXE};CW_WINE_TEMPLATE=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix;CW_WINDOW_FRAMES=$<TARGET_FILE:cw-window-frames>"
     FIXTURES_REQUIRED cw_wine_prefix SKIP_RETURN_CODE 77 LABELS "wine;reliability" TIMEOUT 900
     RESOURCE_LOCK cw_wine)
 endfunction()
