@@ -109,28 +109,24 @@ for cycle in $(seq 1 "$cycles"); do
 
   # Escape, held until the program has run a whole step with it down (three
   # changes of its picture; tests/wine/lib.sh says why), after a step with
-  # the focus. A press Wine's DirectInput hook has not yet started for is
-  # pressed again, and counted. The key is let go through the X server's
-  # test keyboard: let go "into" the window Escape destroyed, it would stay
-  # down for the next cycle's program.
+  # the focus; once, and the program must end. The key is let go through
+  # the X server's test keyboard: let go "into" the window Escape destroyed,
+  # it would stay down for the next cycle's program.
+  escapes=$((escapes + 1))
+  xdotool windowfocus "$win" 2>/dev/null || true
+  "$frames" "$win" 3 30 >/dev/null 2>&1 || true
+  escape_at=$(date +%s%N)
+  xdotool keydown Escape
+  "$frames" "$win" 3 30 >/dev/null 2>&1 || true
+  xdotool keyup Escape
   ended=
-  for attempt in 1 2 3; do
-    escapes=$((escapes + 1))
-    xdotool windowfocus "$win" 2>/dev/null || true
-    "$frames" "$win" 3 30 >/dev/null 2>&1 || true
-    escape_at=$(date +%s%N)
-    xdotool keydown Escape
-    "$frames" "$win" 3 30 >/dev/null 2>&1 || true
-    xdotool keyup Escape
-    for _ in $(seq 1 40); do
-      kill -0 "$pid" 2>/dev/null || { ended=1; break; }
-      sleep 0.25
-    done
-    [ -n "$ended" ] && break
+  for _ in $(seq 1 120); do
+    kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+    sleep 0.25
   done
   if [ -z "$ended" ]; then
     kill "$pid" 2>/dev/null || true
-    fail "cycle $cycle: still running 30 s after three presses of Escape"
+    fail "cycle $cycle: still running 30 s after Escape"
   fi
   end_ms=$((($(date +%s%N) - escape_at) / 1000000))
   code=0

@@ -47,7 +47,7 @@ const settledDown = () => document.documentElement.dataset.firstFrame !== undefi
 // ---------------------------------------------------------------------------
 // The server: static files from `root`, with what a test asks of it.
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.ini': 'text/plain' };
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.ini': 'text/plain', '.css': 'text/css' };
 async function serve(root) {
   const server = { hold: new Set(), slow: new Map(), isolated: false, csp: '', requests: [] };
   const held = [];

@@ -234,22 +234,14 @@ press() {
   hold_keys "$@"
 }
 
-# keys_until_exit WINDOW KEY...: presses the keys and waits for the program to
-# end. DirectInput under Wine sees only a key that goes down after the
-# keyboard is acquired, and Wine acquires it through a thread of its own
-# whose low-level hook can start after the program's step has returned; on a
-# loaded machine the first press can fall into that gap. The keys are
-# pressed again, up to three times in all, and every press past the first is
-# reported, so the test log shows how often it happens.
+# keys_until_exit WINDOW KEY...: presses the keys once and waits for the
+# program to end. One press: with the focus taken only after the program ran
+# a step in front (so DirectInput's keyboard is acquired) and each key held
+# until a step saw it, no press was lost in the runs on two busy cores, so a
+# press that does not end the program is a fault (expect_exit says so).
 keys_until_exit() {
-  local win=$1 attempt
-  for attempt in 1 2 3; do
-    press "$@"
-    if wait_until 10 ended; then
-      [ "$attempt" = 1 ] || say "note: the keys ($*) took $attempt presses"
-      return 0
-    fi
-  done
+  press "$@"
+  wait_until 10 ended || true
 }
 ended() { ! running; }
 

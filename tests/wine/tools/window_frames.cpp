@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -44,12 +45,20 @@ Look picture_hash(Display* display, Window window, std::uint64_t& hash) {
         if (image != nullptr) XDestroyImage(image);
         return Look::none;
     }
+    // Eight bytes at a time: a full screen is 5 MB a look, and the machine
+    // is shared with the program being watched.
     std::uint64_t h = 14695981039346656037ull;
     const auto* bytes = reinterpret_cast<const unsigned char*>(image->data);
     const std::size_t row_bytes = static_cast<std::size_t>(image->width) * (image->bits_per_pixel / 8);
     for (int y = 0; y < image->height; ++y) {
         const unsigned char* row = bytes + static_cast<std::size_t>(y) * image->bytes_per_line;
-        for (std::size_t i = 0; i < row_bytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
+        std::size_t i = 0;
+        for (; i + 8 <= row_bytes; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + i, 8);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; i < row_bytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
     }
     XDestroyImage(image);
     hash = h;
