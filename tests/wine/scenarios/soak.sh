@@ -9,6 +9,13 @@
 # descriptors of the process.
 source "$(dirname "$0")/../lib.sh"
 source "$wine_tests/../scripts/soak-lib.sh"
+# Under Wine a texture lives twice in this process: the DirectDraw surface
+# the program fills (4 MiB for an art image) and the GL driver's copy of it
+# (llvmpipe's, in-process under Xvfb). The swing of two textures and the
+# allocator's third is then 24 MiB, and one texture more for a layer that
+# comes while another is still fading makes 32 MiB; a leak of a texture a
+# layer (one every 12 to 20 s) passes that within the suite's minutes.
+soak_slack=${CW_SOAK_RSS_SLACK:-32768}
 
 # The Windows process itself (the loader's exec chain ends in it), of this
 # prefix.
