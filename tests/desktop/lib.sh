@@ -59,6 +59,19 @@ client_size() {
   xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
 }
 
+# window_tree: the X server's whole window tree, as "xwininfo -root -tree"
+# prints it. The tree is read window by window, so a window that goes while
+# it is read (a program ending, a box taken down) fails the whole listing
+# ("Can't query window tree"); it is read again until a listing completes.
+window_tree() {
+  local tree
+  for _ in $(seq 1 50); do
+    tree=$(xwininfo -root -tree 2>/dev/null) && { printf '%s\n' "$tree"; return 0; }
+    sleep 0.05
+  done
+  fail "the X server's window tree could not be read"
+}
+
 client_position() {
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}'
 }

@@ -10,10 +10,12 @@ printf 'Windowed = 0\nFullscreenwidth = 1000\nFullscreenheight = 700\n' >setting
 
 # The box's window, once the program shows it, in $box.
 find_box() {
+  local tree
   box=
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((100 * scale))); do
     # (xdotool's search misses a message box's window; the tree lists it.)
-    box=$(xwininfo -root -tree | awk '/ "Error": / {print $1; exit}')
+    tree=$(window_tree)
+    box=$(awk '/ "Error": / {print $1; exit}' <<<"$tree")
     [ -n "$box" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended before showing the message box"
     sleep 0.1
@@ -21,8 +23,10 @@ find_box() {
   [ -n "$box" ] || fail "no message box"
 }
 no_box_left() {
-  for _ in $(seq 1 50); do
-    xwininfo -root -tree | grep -q ' "Error": ' || return 0
+  local tree
+  for _ in $(seq 1 $((50 * scale))); do
+    tree=$(window_tree)
+    grep -qF ' "Error": ' <<<"$tree" || return 0
     sleep 0.1
   done
   fail "the message box stayed on the screen after $1"

@@ -21,7 +21,8 @@ XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=10
 weston_pid=$!
 for _ in $(seq 1 $((100 * scale))); do [ -S "$runtime/wayland-cw" ] && break; sleep 0.1; done
 [ -S "$runtime/wayland-cw" ] || { cat weston.log >&2; fail "weston did not start"; }
-output=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
+tree=$(window_tree)
+output=$(awk '/"Weston Compositor/ {print $1; exit}' <<<"$tree")
 [ -n "$output" ] || fail "no weston window on the X server"
 # The keyboard goes where the pointer is: weston's window. The pointer stays
 # put from here on, so that it is the same in every screenshot.
