@@ -1,15 +1,18 @@
 // A typical art frame on the headless platform, shared by the benchmarks:
-// the built-in art and atlas, a full-screen display of a chosen size, five
-// pending image slots in the three blend modes and the logo fade's quad, all
-// through the real renderer and the software device.
+// the built-in art and atlas, a full-screen display or a window of a chosen
+// size, five pending image slots in the three blend modes and the logo
+// fade's quad, all through the real renderer and the software device.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "art/catalogue.h"
+#include "config/settings_table.h"
 #include "platform/headless/headless_platform.h"
 #include "render/renderer.h"
+#include "shell/display.h"
+#include "shell/host.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 
@@ -18,9 +21,9 @@ namespace cw::bench {
 // The program's default internal aspect (20:11) and its view height.
 inline constexpr float kInternalAspect = 1.8181819f;
 inline constexpr float kViewHeight = 282.0f;
-// A layer's window: 2 x 80 source units wide, scaled by view_height / 512.
+// A layer's window: 2 x 80 source units wide, scaled by view_height / 512
+// (88.125 units high at the default view height).
 inline constexpr float kWindowWidth = 160.0f;
-inline constexpr float kWindowHeight = 160.0f * kViewHeight / 512.0f;  // 88.125
 
 struct SceneLayer {
     int slot;
@@ -46,22 +49,33 @@ public:
     // aspect (so a 16:9 display gets bars above and below) and renders the
     // scene once, which creates every texture it uses.
     ArtScene(int width, int height) : platform_(options(width, height)) {
-        create_collections(p);
-        for (auto* pool : {&p.render.vertex_pool_small, &p.render.vertex_pool_large})
-            for (ScreenVertex& v : *pool) v.z = 0.5f, v.rhw = 1.0f;
-        setup_image_catalogue(p);
+        prepare();
         p.display.internal_aspect = kInternalAspect;
         p.display.view_height = static_cast<std::int32_t>(kViewHeight);
-        p.render.background_colour = 0xFF000000u;
         p.shell.windowed = 0;
         p.display.fullscreen_width = width;
         p.display.fullscreen_height = height;
         p.display.display_aspect = static_cast<float>(width) / static_cast<float>(height);
         platform_.display_open_fullscreen(width, height, 32, "Chromaweave", 0, 0);
-        setup_device(p);
-        for (const SceneLayer& l : kSceneLayers)
-            p.catalogue.image_table[static_cast<std::size_t>(l.slot)].wanted = 1;
-        render();
+        finish();
+    }
+
+    // A window instead, opened by the shell as the program opens it: the
+    // program's own window `width` wide, its height following from the
+    // picture's 20:11, or with `hosted` a window of width x height that a
+    // host gives (the screen saver's preview), whose shape the picture takes.
+    struct Window {
+        int width, height;
+        bool hosted;
+    };
+    explicit ArtScene(const Window& window) : platform_(options(1920, 1080)) {
+        prepare();
+        p.display.internal_aspect_mode = kPictureAspectCode;
+        p.shell.windowed = 1;
+        p.display.window_width = window.width;
+        if (window.hosted) p.host = hosted_window(window.width, window.height);
+        open_display(p);
+        finish();
     }
 
     // One rendered frame: what the art update leaves for it, then render_frame.
@@ -81,9 +95,13 @@ public:
         queue_quad(p, 0.0f, 0.0f, 320.0f, 320.0f, 0.0f, 0.0f, 512.0f, 512.0f, kLogoColour);
     }
 
+    // As the art draws a layer: its window's height and the picture's
+    // follow the view height.
     void queue_layer(const SceneLayer& l) {
-        set_image_draw(p, l.slot, l.centre_x - kWindowWidth / 2, l.centre_y - kWindowHeight / 2,
-                       kWindowWidth, kWindowHeight, 0.0f, 0.0f, 512.0f, kViewHeight, l.colour,
+        const float view_height = static_cast<float>(p.display.view_height);
+        const float window_height = kWindowWidth * view_height / 512.0f;
+        set_image_draw(p, l.slot, l.centre_x - kWindowWidth / 2, l.centre_y - window_height / 2,
+                       kWindowWidth, window_height, 0.0f, 0.0f, 512.0f, view_height, l.colour,
                        l.blend_mode);
     }
 
@@ -94,6 +112,22 @@ public:
     const SoftwareTexture* atlas_texture() const { return platform_.texture(kAtlasTextureNumber); }
 
 private:
+    void prepare() {
+        create_collections(p);
+        for (auto* pool : {&p.render.vertex_pool_small, &p.render.vertex_pool_large})
+            for (ScreenVertex& v : *pool) v.z = 0.5f, v.rhw = 1.0f;
+        setup_image_catalogue(p);
+        p.render.background_colour = 0xFF000000u;
+    }
+
+    // With the display open: the device set up and every texture made.
+    void finish() {
+        setup_device(p);
+        for (const SceneLayer& l : kSceneLayers)
+            p.catalogue.image_table[static_cast<std::size_t>(l.slot)].wanted = 1;
+        render();
+    }
+
     static HeadlessOptions options(int width, int height) {
         HeadlessOptions o;
         o.desktop_width = width;

@@ -182,6 +182,38 @@ def section_targets(runs, folders):
     print()
 
 
+KEYED_WINDOWS = [("152x84", "w:152/h:84"), ("152x112 (preview)", "w:152/h:112"),
+                 ("200x110", "w:200/h:110"), ("256x141", "w:256/h:141"),
+                 ("320x176", "w:320/h:176")]
+
+
+def us(v):
+    return "—" if v is None else f"{v * 1e3:.0f} µs"
+
+
+def section_keyed(runs):
+    if not any(f"BM_keyed_filter_sample/{KEYED_WINDOWS[0][1]}" in m for _, m in runs):
+        return
+    print("### The win32 device's keyed filtering (one shrunk keyed layer)\n")
+    print("CPU time per call, medians: KeyedFilter::sample of one keyed art layer, against the "
+          "software device drawing the same quad on a back buffer of the same size, and the "
+          "whole software frame at that size (one thread).\n")
+    print("| window | build | sample | software draw, same quad | sample / draw | "
+          "whole frame | layers filtered in the frame |")
+    print("|---|---|---|---|---|---|---|")
+    for window, arg in KEYED_WINDOWS:
+        for label, m in runs:
+            smp = get(m, f"BM_keyed_filter_sample/{arg}")
+            drw = get(m, f"BM_keyed_layer_device/{arg}")
+            frame = m.get(f"BM_keyed_frame_device/{arg}")
+            if smp is None:
+                continue
+            filtered = "—" if frame is None else f"{int(frame['filtered_layers'])} of 5"
+            print(f"| {window} | {label} | {us(smp)} | {us(drw)} | {ratio(smp, drw)} | "
+                  f"{us(None if frame is None else cpu_ms(frame))} | {filtered} |")
+    print()
+
+
 def most_layers(trace):
     """The most layers alive at once in a chromaweave-render trace, and the first step with that many."""
     most, step = 0, 0
@@ -242,6 +274,7 @@ def main():
     section_threads(runs)
     section_texture(runs)
     section_worst(runs)
+    section_keyed(runs)
     section_process(folders)
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs all of them: the software frame against
 # pixman and the memory floor, texture creation against zlib and plain
-# libpng, the worst frame, start-up, and long chromaweave-render runs under
-# /usr/bin/time -v. Prints the tables of docs/performance.md.
+# libpng, the worst frame, start-up, the win32 device's keyed filtering
+# against the software device's own draw, and long chromaweave-render runs
+# under /usr/bin/time -v. Prints the tables of docs/performance.md.
 #
 #   tools/bench.sh [--baseline REV] [--own-bench] [--repetitions N] [--steps N,N,...]
 #                  [--seed N] [--out DIR]
@@ -44,11 +45,20 @@ while [ $# -gt 0 ]; do
 done
 
 targets=(cw_bench_frame cw_bench_texture cw_bench_process chromaweave-render)
+programs=(cw_bench_frame cw_bench_texture cw_bench_process cw_bench_keyed_filter)
 
 build() {  # source folder, build folder, extra cmake options
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_BUILD_DESKTOP=OFF \
     -DCW_BUILD_BENCH=ON "${@:3}" >/dev/null
-  cmake --build "$2" --target "${targets[@]}" -- -j "$(nproc)" >/dev/null
+  local wanted=("${targets[@]}")
+  # The keyed filtering's benchmark where the tree has the keyed filtering
+  # and a bench/ that builds it (a baseline from before it has neither).
+  if [ -f "$1/platform/win32/keyed_filter.cpp" ] && grep -q cw_bench_keyed_filter "$1/bench/bench.cmake"; then
+    wanted+=(cw_bench_keyed_filter)
+  else
+    rm -f "$2/bench/cw_bench_keyed_filter"
+  fi
+  cmake --build "$2" --target "${wanted[@]}" -- -j "$(nproc)" >/dev/null
 }
 
 echo "building ($root)" >&2
@@ -75,10 +85,11 @@ printf 'Windowed = 0\r\n' >"$run_dir/settings.ini"
 
 bench_args=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
   --benchmark_report_aggregates_only=true)
-for program in cw_bench_frame cw_bench_texture cw_bench_process; do
+for program in "${programs[@]}"; do
   for entry in "${builds[@]}"; do
     label=${entry%%=*}
     folder=${entry#*=}
+    [ -x "$folder/bench/$program" ] || continue
     mkdir -p "$out/$label"
     echo "$label: $program" >&2
     "$folder/bench/$program" "${bench_args[@]}" \
