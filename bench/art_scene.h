@@ -4,15 +4,13 @@
 // fade's quad, all through the real renderer and the software device.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
 #include "art/catalogue.h"
-#include "config/settings_table.h"
 #include "platform/headless/headless_platform.h"
 #include "render/renderer.h"
-#include "shell/display.h"
-#include "shell/host.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 
@@ -60,21 +58,13 @@ public:
         finish();
     }
 
-    // A window instead, opened by the shell as the program opens it: the
-    // program's own window `width` wide, its height following from the
-    // picture's 20:11, or with `hosted` a window of width x height that a
-    // host gives (the screen saver's preview), whose shape the picture takes.
-    struct Window {
-        int width, height;
-        bool hosted;
-    };
-    explicit ArtScene(const Window& window) : platform_(options(1920, 1080)) {
+    // A display that `open` opens instead (a window, say), on a 1920x1080
+    // desktop: the program set up as above, the display's geometry and the
+    // view height left to it.
+    template <std::invocable<Program&> Open>
+    explicit ArtScene(Open&& open) : platform_(options(1920, 1080)) {
         prepare();
-        p.display.internal_aspect_mode = kPictureAspectCode;
-        p.shell.windowed = 1;
-        p.display.window_width = window.width;
-        if (window.hosted) p.host = hosted_window(window.width, window.height);
-        open_display(p);
+        open(p);
         finish();
     }
 

@@ -24,31 +24,49 @@
 #include <memory>
 
 #include "bench/art_scene.h"
+#include "config/settings_table.h"
 #include "platform/win32/keyed_filter.h"
+#include "shell/display.h"
+#include "shell/host.h"
 
 namespace cw::bench {
 namespace {
 
-constexpr ArtScene::Window kWindows[] = {
+// The program's own window `width` wide, its height following from the
+// picture's 20:11, or with `hosted` a window of width x height that a host
+// gives (the screen saver's preview), whose shape the picture takes.
+struct Window {
+    int width, height;
+    bool hosted;
+};
+
+constexpr Window kWindows[] = {
     {152, 84, false}, {152, 112, true}, {200, 110, false}, {256, 141, false}, {320, 176, false},
 };
 
 // The scene's layer of a keyed image drawn with alpha blending.
 constexpr const SceneLayer& kLayer = kSceneLayers[0];
 
-const ArtScene::Window& window_of(const benchmark::State& state) {
-    for (const ArtScene::Window& w : kWindows)
+const Window& window_of(const benchmark::State& state) {
+    for (const Window& w : kWindows)
         if (w.width == state.range(0) && w.height == state.range(1)) return w;
     return kWindows[0];
 }
 
 // One scene per window, made once: opening it and decoding the art is not
 // what is measured. The software device draws on one thread.
-ArtScene& scene(const ArtScene::Window& window) {
+ArtScene& scene(const Window& window) {
     static std::unique_ptr<ArtScene> scenes[std::size(kWindows)];
     const auto i = static_cast<std::size_t>(&window - kWindows);
     if (!scenes[i]) {
-        scenes[i] = std::make_unique<ArtScene>(window);
+        // Opened by the shell as the program opens it.
+        scenes[i] = std::make_unique<ArtScene>([&window](Program& p) {
+            p.display.internal_aspect_mode = kPictureAspectCode;
+            p.shell.windowed = 1;
+            p.display.window_width = window.width;
+            if (window.hosted) p.host = hosted_window(window.width, window.height);
+            open_display(p);
+        });
         scenes[i]->platform().device()->set_threads(1);
     }
     return *scenes[i];
@@ -191,7 +209,7 @@ void BM_keyed_frame_device(benchmark::State& state) {
 }
 
 void windows(benchmark::internal::Benchmark* b) {
-    for (const ArtScene::Window& w : kWindows) b->Args({w.width, w.height});
+    for (const Window& w : kWindows) b->Args({w.width, w.height});
     b->ArgNames({"w", "h"});
 }
 
