@@ -2,11 +2,16 @@
 # soak.sh): a program left running, sampled at a fixed interval, and held to
 # staying flat once it has warmed up.
 #
-#   CW_SOAK_MINUTES   how long (3 unless set; an hour by hand: 60)
+#   CW_SOAK_MINUTES   how long (soak_default_minutes, or 3, unless set; an
+#                     hour by hand: 60)
 #   CW_SOAK_INTERVAL  seconds between samples (10 unless set; 60 for an hour)
 #   CW_SOAK_OUT       a file that keeps the samples (else only the log)
 #
-# The first third of the run, and at least a minute, is warm-up: the art
+# A script may set soak_default_minutes and soak_least_warm_up (minutes)
+# before it sources this file, for a host that takes longer to settle.
+#
+# The first third of the run, and at least soak_least_warm_up minutes (1
+# unless the script says), is warm-up: the art
 # makes its first textures, the allocator and the driver find their sizes.
 # After it the open descriptors and the threads must not change at all (the
 # program opens nothing and starts no thread while it runs), and resident
@@ -16,7 +21,8 @@
 # the resident size swings by up to two of them, and a third for the
 # allocator's high-water marks. Anything that grows with time passes that
 # in an hour; a leak of one texture a layer does within minutes.
-soak_minutes=${CW_SOAK_MINUTES:-3}
+soak_minutes=${CW_SOAK_MINUTES:-${soak_default_minutes:-3}}
+soak_least_warm_up=${soak_least_warm_up:-1}
 soak_seconds=$(awk -v m="$soak_minutes" 'BEGIN {printf "%d", m * 60}')
 soak_interval=${CW_SOAK_INTERVAL:-10}
 soak_slack=${CW_SOAK_RSS_SLACK:-12288}
@@ -53,10 +59,10 @@ soak_run() {
 
 # soak_check NAME: the samples after the warm-up are flat, as said above.
 soak_check() {
-  awk -v name="$1" -v slack="$soak_slack" -v minutes="$soak_minutes" '
+  awk -v name="$1" -v slack="$soak_slack" -v minutes="$soak_minutes" -v least="$soak_least_warm_up" '
     { t[NR] = $1; rss[NR] = $2; fds[NR] = $3; thr[NR] = $4 }
     END {
-      warm = minutes / 3; if (warm < 1) warm = 1
+      warm = minutes / 3; if (warm < least) warm = least
       for (i = 1; i <= NR && t[i] < warm; i++) {}
       first = i
       if (first > NR - 2) { printf "soak %s: too few samples after the warm-up\n", name; exit 1 }

@@ -81,6 +81,8 @@ endforeach()
 set_tests_properties(${cw_wine_tests} PROPERTIES
   ENVIRONMENT "${cw_wine_env}" SKIP_RETURN_CODE 77 LABELS wine TIMEOUT 600
   RESOURCE_LOCK cw_wine)
+# The soak runs six minutes (tests/wine/scenarios/soak.sh says why).
+set_tests_properties(wine_soak PROPERTIES TIMEOUT 900)
 # The installer's scenarios are the Windows half of the package tests.
 set_tests_properties(wine_installer wine_installer_again wine_installer_running wine_installer_held
   PROPERTIES LABELS "wine;package")
