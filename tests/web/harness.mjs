@@ -118,6 +118,25 @@ export function complaints(log) {
       m.type === 'pageerror');
 }
 
+// How many times slower than a quiet machine this one runs now, by the rule
+// of tests/scripts/time-scale.sh: a fixed piece of work (about 0.15 s on
+// one quiet core of the machine these tests were written on), at least 1
+// and at most 8; CW_TIME_SCALE, when set, is taken instead. Measured once,
+// as the tests start.
+export const timeScale = (() => {
+  const fixed = Number(process.env.CW_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  const began = process.hrtime.bigint();
+  let x = 1;
+  for (let i = 0; i < 22_000_000; i++) x = (x * 1103515245 + 12345) >>> 0;
+  const ms = Number(process.hrtime.bigint() - began) / 1e6;
+  globalThis.__cwCalibration = x;  // kept, so that the loop is run
+  return Math.min(8, Math.max(1, Math.round(ms / 150)));
+})();
+
+// Waits until fn is true in the page. The limit is written for a quiet
+// machine and multiplied by timeScale, so a loaded one gets the time it
+// needs and a hang is still found.
 export async function waitFor(page, fn, timeout = 30000, ...args) {
-  await page.waitForFunction(fn, { timeout, polling: 50 }, ...args);
+  await page.waitForFunction(fn, { timeout: timeout * timeScale, polling: 50 }, ...args);
 }
