@@ -69,8 +69,14 @@ done
 [ "$colours" -ge 64 ] && [ "$mean" -ge 40 ] || fail "the screen shows $colours colours, mean $mean/1000: not the art"
 
 saver xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver did not take -deactivate"
-for _ in $(seq 1 $((100 * scale))); do [ -s hack.status ] && break; sleep 0.1; done
-[ -s hack.status ] || fail "the hack did not end"
+# xscreensaver-gfx sends the hack SIGTERM and exits; the program ends at
+# its next step, which on two busy cores can take a while.
+for _ in $(seq 1 $((300 * scale))); do [ -s hack.status ] && break; sleep 0.1; done
+[ -s hack.status ] || {
+  sed 's/^/  saver: /' saver.log | tail -n 20 >&2
+  pgrep -a -f "^$program" | sed 's/^/  still running: /' >&2 || true
+  fail "the hack did not end within $((30 * scale)) s of -deactivate"
+}
 [ "$(cat hack.status)" = 0 ] || { sed 's/^/  hack: /' hack.err >&2; fail "the hack ended with $(cat hack.status)"; }
 grep -q 'X Error' hack.err && fail "the hack had X errors: $(cat hack.err)"
 echo "xscreensaver: the hack drew on the screen ($colours colours) and ended with 0"
