@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# deb-test.sh DEB: the Debian package as a user and a packager meet it, on
+# deb-test.sh DEB TOOLS: the Debian package as a user and a packager meet it, on
 # this very machine (root, as in CI): lintian and its listing; installed
 # with apt-get over a lower version made here from it (an upgrade), its
 # programs run from /usr (a version, a frame, the desktop window under a
@@ -8,7 +8,9 @@
 # the end. Exits 77 (skipped) when not root, or when a chromaweave package
 # is installed already (the test would replace someone's own install).
 set -euo pipefail
-deb=$(realpath "${1:?usage: deb-test.sh chromaweave_VERSION_amd64.deb}")
+deb=$(realpath "${1:?usage: deb-test.sh chromaweave_VERSION_amd64.deb DESKTOP_TOOLS}")
+# The desktop scripts' tools: window_frames, which the window test waits on.
+tools=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 say() { echo "deb-test: $*"; }
@@ -19,6 +21,7 @@ skip() { say "SKIP: $*"; exit 77; }
 for tool in apt-get dpkg-deb lintian desktop-file-validate appstreamcli man Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing: run tools/install-deps.sh"
 done
+[ -x "$tools/window_frames" ] || fail "no window_frames in \"$tools\": build the tests with the X11 headers"
 if dpkg-query -W -f='${Status}' chromaweave 2>/dev/null | grep -q "ok installed\|config-files"; then
   skip "a chromaweave package is installed already"
 fi
@@ -97,7 +100,7 @@ appstreamcli validate --no-net /usr/share/metainfo/org.quillmoor.chromaweave.met
 [ "$(readlink -f /usr/libexec/xscreensaver/chromaweave)" = /usr/bin/chromaweave ] ||
   fail "the hack does not lead to /usr/bin/chromaweave"
 say "man pages found; desktop entry and metainfo valid; the hack links to the program"
-(cd "$work" && "$here/../scripts/with-xvfb.sh" 1280x1024 "$here/installed_window.sh" /usr/bin/chromaweave) ||
+(cd "$work" && "$here/../scripts/with-xvfb.sh" 1280x1024 "$here/installed_window.sh" /usr/bin/chromaweave "$tools") ||
   fail "the installed program's window"
 
 # --- purge, and remove -------------------------------------------------------------------

@@ -29,9 +29,15 @@ if(NOT CW_SANITIZE)
       -B ${cw_deb_dir} -D CW_WEB_SITE_DIR=
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   set_tests_properties(package_deb_build PROPERTIES FIXTURES_SETUP cw_deb)
+  # The desktop scripts' tools (window_frames) let the installed program's
+  # window test wait on its steps.
+  set(cw_deb_tools "")
+  if(TARGET desktop_window_frames)
+    set(cw_deb_tools $<TARGET_FILE_DIR:desktop_window_frames>)
+  endif()
   add_test(NAME package_deb
     COMMAND bash ${cw_package_tests}/deb-test.sh
-      ${cw_deb_dir}/chromaweave_${PROJECT_VERSION}_amd64.deb)
+      ${cw_deb_dir}/chromaweave_${PROJECT_VERSION}_amd64.deb ${cw_deb_tools})
   # apt-get and dpkg take one lock for the whole machine.
   set_tests_properties(package_deb PROPERTIES FIXTURES_REQUIRED cw_deb SKIP_RETURN_CODE 77
     RESOURCE_LOCK cw_dpkg TIMEOUT 600)
